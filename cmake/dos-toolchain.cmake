@@ -1,0 +1,15 @@
+# Genuine DOS .COM programs from the machine's g++: 16-bit real-mode code
+# (it uses 32-bit operand prefixes, so it needs a 386 or later), no library,
+# linked by program.ld into a flat image loaded at offset 100h.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_ASM_COMPILER gcc)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(BATCHLEVEL_TARGET dos CACHE STRING "" FORCE)
+
+set(dos_flags "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections -fno-jump-tables -mregparm=3 -fomit-frame-pointer")
+set(CMAKE_CXX_FLAGS_INIT "${dos_flags}")
+set(CMAKE_ASM_FLAGS_INIT "-m16 -Wa,--noexecstack")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,--nmagic -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments -T ${CMAKE_CURRENT_LIST_DIR}/../dos/real/program.ld")

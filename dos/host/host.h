@@ -1,0 +1,37 @@
+// What the parts of the host backend share among themselves: the handle
+// table that stands in for the DOS file table, and the one place where a
+// host errno becomes a DOS error number.
+#pragma once
+
+#include "dos/services.h"
+
+namespace dos::host {
+
+// Records the program's arguments; the command tail is rebuilt from them.
+void SetArguments(int argc, char** argv);
+
+// errno as the DOS error number that DOS would give for the same failure.
+ErrorCode ErrorFromErrno(int error);
+
+enum class OpenKind : uint8_t {
+    HostFile, // an open host file descriptor
+    VolumeFile, // a file on a FAT volume; only its stamp is kept
+    Printer, // the printer device: writes time out instead of blocking
+};
+
+struct OpenEntry {
+    OpenKind kind = OpenKind::HostFile;
+    int descriptor = -1;
+    uint16_t date = 0;
+    uint16_t time = 0;
+};
+
+// Handles 0 to 4 are the standard ones; the table hands out 5 and above.
+OpenResult AddOpenFile(const OpenEntry& entry);
+OpenEntry* FindOpenFile(Handle handle);
+
+// Writes to the printer device, giving up when it does not take the bytes
+// in time. Defined with the printer's other services.
+TransferResult WriteToPrinter(int descriptor, const void* bytes, uint16_t count);
+
+} // namespace dos::host

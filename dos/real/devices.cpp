@@ -1,0 +1,75 @@
+#include "dos/real/interrupts.h"
+#include "dos/services.h"
+
+extern "C" void criticalErrorHandler();
+
+namespace dos {
+using namespace real;
+
+char GetCurrentDrive()
+{
+    Registers registers;
+    registers.ax = 0x1900;
+    CallDos(registers);
+    return static_cast<char>('A' + static_cast<uint8_t>(registers.ax));
+}
+
+DiskSpace GetDiskFreeSpace(char drive)
+{
+    Registers registers;
+    registers.ax = 0x3600;
+    registers.dx = drive < 'A' ? 0 : static_cast<uint16_t>((drive & ~0x20) - 'A' + 1);
+    CallDos(registers);
+    return { registers.bx, registers.dx, registers.cx, registers.ax };
+}
+
+ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer)
+{
+    char letter = block.driveLetter;
+    uint8_t drive;
+    if (letter < 'A')
+        drive = static_cast<uint8_t>(GetCurrentDrive() - 'A');
+    else
+        drive = static_cast<uint8_t>((letter & ~0x20) - 'A');
+
+    uint16_t ax = drive;
+    uint16_t bx = Offset(buffer);
+    uint16_t cx = block.sectorCount;
+    uint16_t dx = block.firstSector;
+    // INT 25h returns with the flags it was called with still on the stack
+    // and may change every general register, BP included.
+    asm volatile("pushl %%ebp\n\t"
+                 "int $0x25\n\t"
+                 "pushfw\n\t"
+                 "popw %%dx\n\t"
+                 "popfw\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "si", "di", "memory", "cc");
+    uint16_t flags = dx;
+    block.resultWord = static_cast<uint16_t>((flags & 0xFF) << 8 | (ax & 0xFF));
+    if (flags & 1)
+        return 1;
+    block.resultWord = 0;
+    return Success;
+}
+
+void InstallCriticalErrorHandler()
+{
+    if (DosMajorVersion() < 3)
+        return;
+    Registers registers;
+    registers.ax = 0x2524;
+    registers.dx = Offset(reinterpret_cast<const void*>(&criticalErrorHandler));
+    CallDos(registers);
+}
+
+uint16_t GetEquipmentList()
+{
+    uint16_t equipment;
+    asm volatile("int $0x11" : "=a"(equipment));
+    return equipment;
+}
+
+} // namespace dos

@@ -1,0 +1,110 @@
+#include "dos/name_field.h"
+#include "dos/real/interrupts.h"
+#include "dos/services.h"
+
+namespace dos {
+using namespace real;
+
+namespace {
+
+void SetDiskTransferAddress(SearchRecord& record)
+{
+    Registers registers;
+    registers.ax = 0x1A00;
+    registers.dx = Offset(&record);
+    CallDos(registers);
+}
+
+ErrorCode FinishSearch(const Registers& registers, SearchRecord& record)
+{
+    if (registers.carry)
+        return registers.ax;
+    record.stamp = UnpackStamp(record.date, record.time);
+    record.attributeWord = record.foundAttribute;
+    return Success;
+}
+
+// Calls a handle-returning service with the name in DS:DX.
+OpenResult OpenWith(uint16_t ax, uint16_t cx, const char* field)
+{
+    char name[MaxNameLength + 1];
+    if (!CopyNameField(field, name))
+        return { ErrorPathNotFound, NoHandle };
+    Registers registers;
+    registers.ax = ax;
+    registers.cx = cx;
+    registers.dx = Offset(name);
+    CallDos(registers);
+    if (registers.carry)
+        return { registers.ax, NoHandle };
+    return { Success, registers.ax };
+}
+
+} // namespace
+
+ErrorCode FindFirst(const char* field, SearchRecord& record)
+{
+    char name[MaxNameLength + 1];
+    if (!CopyNameField(field, name))
+        return ErrorPathNotFound;
+    SetDiskTransferAddress(record);
+    Registers registers;
+    registers.ax = 0x4E00;
+    registers.cx = record.attributeWord;
+    registers.dx = Offset(name);
+    CallDos(registers);
+    return FinishSearch(registers, record);
+}
+
+ErrorCode FindNext(SearchRecord& record)
+{
+    SetDiskTransferAddress(record);
+    Registers registers;
+    registers.ax = 0x4F00;
+    CallDos(registers);
+    return FinishSearch(registers, record);
+}
+
+ErrorCode DeleteFile(const char* field)
+{
+    char name[MaxNameLength + 1];
+    if (!CopyNameField(field, name))
+        return ErrorPathNotFound;
+    Registers registers;
+    registers.ax = 0x4100;
+    registers.dx = Offset(name);
+    CallDos(registers);
+    return registers.carry ? registers.ax : Success;
+}
+
+OpenResult OpenFile(const char* field, uint8_t accessMode)
+{
+    return OpenWith(static_cast<uint16_t>(0x3D00 | accessMode), 0, field);
+}
+
+OpenResult CreateFile(const char* field) { return OpenWith(0x3C00, 0, field); }
+
+OpenResult CreateNewFile(const char* field) { return OpenWith(0x5B00, 0, field); }
+
+ErrorCode GetFileDateTime(Handle handle, FileStamp& stamp)
+{
+    Registers registers;
+    registers.ax = 0x5700;
+    registers.bx = handle;
+    CallDos(registers);
+    if (registers.carry)
+        return registers.ax;
+    stamp = UnpackStamp(registers.dx, registers.cx);
+    return Success;
+}
+
+ErrorCode CloseFile(Handle handle)
+{
+    Registers registers;
+    registers.ax = 0x3E00;
+    registers.bx = handle;
+    CallDos(registers);
+    return registers.carry ? registers.ax : Success;
+}
+
+} // namespace dos

@@ -1,0 +1,185 @@
+// The DOS and BIOS services that the tools call. One interface, two backends:
+// dos/real/ issues the interrupts on a DOS machine, dos/host/ gives the same
+// answers from a POSIX host. The build links exactly one of them.
+//
+// Every service returns its outcome as a value: 0 for success, otherwise the
+// DOS error number. Names are handed over as DOS receives them: a field that
+// ends at its first blank or zero byte.
+#pragma once
+
+#include <stdint.h>
+
+namespace dos {
+
+using ErrorCode = uint16_t;
+using Handle = uint16_t;
+
+constexpr ErrorCode Success = 0;
+constexpr ErrorCode ErrorFileNotFound = 0x02;
+constexpr ErrorCode ErrorPathNotFound = 0x03;
+constexpr ErrorCode ErrorAccessDenied = 0x05;
+constexpr ErrorCode ErrorInvalidHandle = 0x06;
+constexpr ErrorCode ErrorInsufficientMemory = 0x08;
+constexpr ErrorCode ErrorInvalidDrive = 0x0F;
+constexpr ErrorCode ErrorNoMoreFiles = 0x12;
+constexpr ErrorCode ErrorDriveNotReady = 0x15;
+constexpr ErrorCode ErrorGeneralFailure = 0x1F;
+constexpr ErrorCode ErrorFileExists = 0x50;
+
+constexpr Handle StandardInput = 0;
+constexpr Handle StandardOutput = 1;
+constexpr Handle StandardError = 2;
+constexpr Handle NoHandle = 0xFFFF;
+
+// The longest name, path included, that the services pass on. Longer names
+// fail with "path not found", on both backends alike.
+constexpr int MaxNameLength = 127;
+
+namespace attribute {
+constexpr uint8_t ReadOnly = 0x01;
+constexpr uint8_t Hidden = 0x02;
+constexpr uint8_t System = 0x04;
+constexpr uint8_t VolumeLabel = 0x08;
+constexpr uint8_t Directory = 0x10;
+constexpr uint8_t Archive = 0x20;
+} // namespace attribute
+
+struct FileStamp {
+    uint16_t year;
+    uint16_t month;
+    uint16_t day;
+    uint16_t hour;
+    uint16_t minute;
+    uint16_t second;
+};
+
+// Bytes 0 to 42 are the disk transfer area that Find First and Find Next
+// fill, laid out exactly as DOS writes it. The backend then unpacks the
+// stamp and puts the found attribute into attributeWord, which holds the
+// search mask before the call.
+struct __attribute__((packed)) SearchRecord {
+    uint8_t reserved[21];
+    uint8_t foundAttribute;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13];
+    FileStamp stamp;
+    uint16_t attributeWord;
+};
+static_assert(sizeof(SearchRecord) == 43 + 12 + 2);
+
+struct DiskReadBlock {
+    uint16_t sectorCount;
+    uint16_t firstSector;
+    char driveLetter;
+    uint16_t resultWord;
+};
+
+struct DiskSpace {
+    uint16_t availableClusters;
+    uint16_t totalClusters;
+    uint16_t bytesPerSector;
+    uint16_t sectorsPerCluster;
+};
+
+struct DosVersion {
+    uint8_t major;
+    uint8_t minor;
+};
+
+struct OpenResult {
+    ErrorCode error;
+    Handle handle; // NoHandle when error is not Success
+};
+
+struct TransferResult {
+    ErrorCode error;
+    uint16_t count; // bytes moved when error is Success
+};
+
+// A DOS date and time word pair unpacked into its six fields.
+FileStamp UnpackStamp(uint16_t date, uint16_t time);
+
+// --- Process -------------------------------------------------------------
+
+DosVersion GetDosVersion();
+
+// The raw command tail: its count and its characters followed by the CR, as
+// DOS keeps it in the program segment prefix (at most 127 bytes).
+struct RawTail {
+    uint8_t count;
+    const char* text;
+};
+RawTail GetCommandTail();
+
+// The memory that lies between the program's data and its stack, for the
+// one tool that keeps a work area. size is 0 when there is none to be had.
+struct WorkArea {
+    uint8_t* start;
+    uint32_t size;
+};
+WorkArea GetWorkArea();
+
+// Checks that the process has the room it needs for code, data and stack.
+bool ProgramFitsItsMemory();
+
+[[noreturn]] void TerminateWithReturnCode(uint8_t code);
+
+// Closes every handle that a file service opened and that is still open.
+void CloseAllFiles();
+
+// --- Console and handles -------------------------------------------------
+
+// Gives DOS the chance to act on a pending Ctrl-C or Ctrl-Break.
+void CheckStandardInputStatus();
+
+struct DeviceInformation {
+    ErrorCode error;
+    uint16_t word;
+};
+DeviceInformation GetDeviceInformation(Handle handle);
+
+TransferResult Write(Handle handle, const void* bytes, uint16_t count);
+TransferResult Read(Handle handle, void* bytes, uint16_t count);
+
+enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
+struct SeekResult {
+    ErrorCode error;
+    uint32_t position;
+};
+SeekResult Seek(Handle handle, int32_t offset, SeekOrigin origin);
+
+// --- Files and directories -----------------------------------------------
+
+ErrorCode FindFirst(const char* name, SearchRecord& record);
+ErrorCode FindNext(SearchRecord& record);
+
+ErrorCode DeleteFile(const char* name);
+OpenResult OpenFile(const char* name, uint8_t accessMode);
+OpenResult CreateFile(const char* name); // replaces an existing file
+OpenResult CreateNewFile(const char* name); // fails when the name exists
+ErrorCode GetFileDateTime(Handle handle, FileStamp& stamp);
+ErrorCode CloseFile(Handle handle);
+
+// --- Drives and devices --------------------------------------------------
+
+// The current drive as a letter, "A" for drive 0.
+char GetCurrentDrive();
+
+// drive is a letter; anything below "A" means the current drive. An invalid
+// drive answers sectorsPerCluster FFFFh; the call itself never fails.
+DiskSpace GetDiskFreeSpace(char drive);
+
+// Reads block.sectorCount sectors into buffer. Returns 0 on success and 1 on
+// failure; block.resultWord then holds the error byte in its low byte and the
+// low byte of the flags at the return in its high byte.
+ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer);
+
+// From DOS 3.0 on, makes every critical error fail the call instead of
+// prompting the user. Below 3.0 it installs nothing.
+void InstallCriticalErrorHandler();
+
+uint16_t GetEquipmentList();
+
+} // namespace dos
