@@ -30,6 +30,10 @@ struct OpenEntry {
 OpenResult AddOpenFile(const OpenEntry& entry);
 OpenEntry* FindOpenFile(Handle handle);
 
+// Opens the printer device PRN for output, as Create New (createNew) or
+// Create would. Defined with the printer's other services.
+OpenResult OpenPrinter(bool createNew);
+
 // Writes to the printer device, giving up when it does not take the bytes
 // in time. Defined with the printer's other services.
 TransferResult WriteToPrinter(int descriptor, const void* bytes, uint16_t count);
