@@ -152,8 +152,15 @@ SeekResult Seek(Handle handle, int32_t offset, SeekOrigin origin);
 
 // --- Files and directories -----------------------------------------------
 
-ErrorCode FindFirst(const char* name, SearchRecord& record);
-ErrorCode FindNext(SearchRecord& record);
+// What a search fills in besides the name and the attribute word. The DOS
+// backend always fills the whole record. The host backend leaves the size,
+// date, time, stamp and the read-only bit unfilled for NamesOnly, which
+// spares it a status call for every entry of a large directory; the mask
+// still selects entries exactly as with Everything.
+enum class SearchFill : uint8_t { Everything, NamesOnly };
+
+ErrorCode FindFirst(const char* name, SearchRecord& record, SearchFill fill = SearchFill::Everything);
+ErrorCode FindNext(SearchRecord& record, SearchFill fill = SearchFill::Everything);
 
 ErrorCode DeleteFile(const char* name);
 OpenResult OpenFile(const char* name, uint8_t accessMode);

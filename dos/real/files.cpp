@@ -42,7 +42,7 @@ OpenResult OpenWith(uint16_t ax, uint16_t cx, const char* field)
 
 } // namespace
 
-ErrorCode FindFirst(const char* field, SearchRecord& record)
+ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill)
 {
     char name[MaxNameLength + 1];
     if (!CopyNameField(field, name))
@@ -56,7 +56,7 @@ ErrorCode FindFirst(const char* field, SearchRecord& record)
     return FinishSearch(registers, record);
 }
 
-ErrorCode FindNext(SearchRecord& record)
+ErrorCode FindNext(SearchRecord& record, SearchFill)
 {
     SetDiskTransferAddress(record);
     Registers registers;
