@@ -1,0 +1,68 @@
+// DRVPEEK: the state of diskette drive A or B as the exit status: whether the
+// machine has the drive, whether a diskette can be read, whether it has the
+// 360 KB format and whether its root directory holds anything.
+#include "dos/services.h"
+#include "frame/frame.h"
+
+using namespace frame;
+
+namespace {
+
+constexpr int SearchPathWidth = 79;
+constexpr uint16_t DriveCountBits = 0x00C0;
+constexpr uint16_t TwoDrives = 0x40;
+constexpr int16_t NotReadyResult = 18178; // error 02h with flags byte 47h
+constexpr uint16_t AllButLabels = 0x37;
+
+// The root of the probed drive; the letter is put in front before use. The
+// zero byte behind the blank-filled field ends the name for DOS.
+constinit char SearchPath[] = "A:\\*.*                                                                         ";
+static_assert(sizeof SearchPath == SearchPathWidth + 1);
+
+// Receives the sector read; its content is never looked at. It is static,
+// since the stack of a .COM has no room for it.
+constinit uint8_t SectorBuffer[12288] = {};
+
+bool Is360KFormat(const dos::DiskSpace& space)
+{
+    return space.totalClusters == 354 && space.bytesPerSector == 512 && space.sectorsPerCluster == 2;
+}
+
+} // namespace
+
+ReturnCode ToolProcedure()
+{
+    CommandTail tail;
+    ReadCommandTail(tail);
+
+    char driveLetter = 'A';
+    for (int position = 1; position <= 4; ++position)
+        if (tail.At(position) == 'B' || tail.At(position) == 'b')
+            driveLetter = 'B';
+    SearchPath[0] = driveLetter;
+
+    dos::InstallCriticalErrorHandler();
+
+    // Bits 7 and 6 hold the number of diskette drives less one; bit 0, which
+    // says whether there are any, is not looked at.
+    uint16_t equipmentBits = dos::GetEquipmentList() & DriveCountBits;
+    if (equipmentBits > TwoDrives)
+        return 6;
+    if (driveLetter == 'B' && equipmentBits == 0)
+        return 6;
+
+    // Logical sector 1 is the first one behind the boot sector. Only "not
+    // ready" with exactly the flags DOS leaves then counts as no diskette.
+    dos::DiskReadBlock readBlock { 1, 1, driveLetter, 0 };
+    if (dos::AbsoluteDiskRead(readBlock, SectorBuffer) != dos::Success)
+        return static_cast<int16_t>(readBlock.resultWord) == NotReadyResult ? 5 : 4;
+
+    dos::SearchRecord searchRecord {};
+    searchRecord.attributeWord = AllButLabels;
+    bool entryFound = dos::FindFirst(SearchPath, searchRecord, dos::SearchFill::NamesOnly) == dos::Success;
+
+    ReturnCode probeStatus = Is360KFormat(dos::GetDiskFreeSpace(SearchPath[0])) ? 0 : 2;
+    if (entryFound)
+        ++probeStatus;
+    return probeStatus;
+}
