@@ -1,0 +1,354 @@
+#include "tools/wildroll/key_sort.h"
+
+namespace wildroll {
+namespace {
+
+constexpr uint32_t KeyBytes = sizeof(KeyValue);
+
+// A DOS read or write moves at most 65535 bytes; a transfer is cut into
+// pieces of whole keys below that.
+constexpr uint32_t TransferKeys = 65535 / KeyBytes;
+
+// The work file holds two regions of every key, and its offsets must stay
+// within what a DOS seek takes.
+constexpr uint32_t KeyLimit = 0x7FFFFFFF / (2 * KeyBytes);
+
+// A merge prefers buffers of at least this many keys for each run, so that
+// the work file is read in pieces of a few sectors; in a very small area it
+// makes do with one key for each.
+constexpr uint32_t PreferredSlotKeys = 64;
+constexpr uint32_t SlotChoices[] = { PreferredSlotKeys, 1 };
+
+KeyValue ValueOf(const NameKey& key)
+{
+    KeyValue value = 0;
+    for (char character : key.Text)
+        value = value << 8 | static_cast<uint8_t>(character);
+    return value;
+}
+
+NameKey KeyOf(KeyValue value)
+{
+    NameKey key;
+    for (int index = KeyWidth - 1; index >= 0; --index) {
+        key.Text[index] = static_cast<char>(value & 0xFF);
+        value >>= 8;
+    }
+    return key;
+}
+
+void SiftKeys(KeyValue* keys, uint32_t root, uint32_t count)
+{
+    KeyValue moving = keys[root];
+    for (;;) {
+        uint32_t child = 2 * root + 1;
+        if (child >= count)
+            break;
+        if (child + 1 < count && keys[child] < keys[child + 1])
+            ++child;
+        if (keys[child] <= moving)
+            break;
+        keys[root] = keys[child];
+        root = child;
+    }
+    keys[root] = moving;
+}
+
+// Heapsort: in place, and bounded in time whatever order the keys come in.
+void SortKeys(KeyValue* keys, uint32_t count)
+{
+    if (count < 2)
+        return;
+    for (uint32_t root = count / 2; root-- > 0;)
+        SiftKeys(keys, root, count);
+    for (uint32_t end = count - 1; end > 0; --end) {
+        KeyValue largest = keys[0];
+        keys[0] = keys[end];
+        keys[end] = largest;
+        SiftKeys(keys, 0, end);
+    }
+}
+
+uint32_t Smaller(uint32_t left, uint32_t right) { return left < right ? left : right; }
+
+uint32_t CeilingQuotient(uint32_t dividend, uint32_t divisor) { return dividend / divisor + (dividend % divisor != 0); }
+
+} // namespace
+
+KeySort::KeySort(uint8_t* area, uint32_t size, const char* name)
+    : areaStart(area)
+    , areaSize(size)
+    , keys(nullptr)
+    , capacity(0)
+    , workFileName(name)
+{
+    // The keys are read as whole numbers, so the area is used from its
+    // first suitably aligned byte on.
+    uintptr_t start = reinterpret_cast<uintptr_t>(area);
+    uintptr_t aligned = (start + alignof(KeyValue) - 1) & ~uintptr_t { alignof(KeyValue) - 1 };
+    uint32_t skipped = static_cast<uint32_t>(aligned - start);
+    if (area != nullptr && size > skipped) {
+        areaStart = reinterpret_cast<uint8_t*>(aligned);
+        areaSize = size - skipped;
+        keys = reinterpret_cast<KeyValue*>(areaStart);
+        capacity = areaSize / KeyBytes;
+    }
+}
+
+SortOutcome KeySort::Release(const NameKey& key)
+{
+    if (capacity == 0)
+        return SortOutcome::NoMemory;
+    if (total == KeyLimit)
+        return SortOutcome::WorkFileNotWritten;
+    if (held == capacity) {
+        if (auto outcome = WriteRun(); outcome != SortOutcome::Done)
+            return outcome;
+    }
+    keys[held++] = ValueOf(key);
+    ++total;
+    return SortOutcome::Done;
+}
+
+SortOutcome KeySort::WriteRun()
+{
+    if (!UsedWorkFile()) {
+        // A file of this name left behind by an earlier run, or put there
+        // on purpose, goes first; the creation then insists on a new file,
+        // so the keys never land in anything that stood there before.
+        dos::DeleteFile(workFileName);
+        auto created = dos::CreateNewFile(workFileName);
+        if (created.error != dos::Success)
+            return SortOutcome::WorkFileNotCreated;
+        workFile = created.handle;
+    }
+    SortKeys(keys, held);
+    uint32_t filePosition = (total - held) * KeyBytes;
+    auto outcome = WriteKeys(keys, held, filePosition);
+    held = 0;
+    return outcome;
+}
+
+SortOutcome KeySort::WriteKeys(const KeyValue* from, uint32_t count, uint32_t& filePosition)
+{
+    if (dos::Seek(workFile, static_cast<int32_t>(filePosition), dos::SeekOrigin::Start).error != dos::Success)
+        return SortOutcome::WorkFileNotWritten;
+    while (count > 0) {
+        uint32_t piece = Smaller(count, TransferKeys);
+        uint16_t bytes = static_cast<uint16_t>(piece * KeyBytes);
+        auto written = dos::Write(workFile, from, bytes);
+        // A short write means a full disk.
+        if (written.error != dos::Success || written.count != bytes)
+            return SortOutcome::WorkFileNotWritten;
+        from += piece;
+        count -= piece;
+        filePosition += bytes;
+    }
+    return SortOutcome::Done;
+}
+
+SortOutcome KeySort::Order()
+{
+    if (!UsedWorkFile()) {
+        SortKeys(keys, held);
+        return SortOutcome::Done;
+    }
+    if (held > 0) {
+        if (auto outcome = WriteRun(); outcome != SortOutcome::Done)
+            return outcome;
+    }
+
+    // The runs written so far fill the first region; a merge pass reads one
+    // region and writes the other, so the work file never holds more than
+    // two copies of the keys.
+    readBase = 0;
+    writeBase = total * KeyBytes;
+    runLength = capacity;
+    runCount = CeilingQuotient(total, runLength);
+    uint32_t finalFanIn = FanIn(false);
+    if (finalFanIn == 0)
+        return SortOutcome::NoMemory;
+    while (runCount > finalFanIn) {
+        if (auto outcome = MergePass(); outcome != SortOutcome::Done)
+            return outcome;
+    }
+    merging = true;
+    return StartMerge(0, runCount, 0);
+}
+
+// The largest number of runs that one merge can take at once: each needs a
+// cursor, a heap entry and a buffer, and a pass that writes its result
+// needs one more buffer for it.
+uint32_t KeySort::FanIn(bool withOutput) const
+{
+    constexpr uint32_t InputBytes = sizeof(RunCursor) + sizeof(uint32_t);
+    for (uint32_t slot : SlotChoices) {
+        uint32_t outputBytes = withOutput ? slot * KeyBytes : 0;
+        if (areaSize <= outputBytes)
+            continue;
+        uint32_t inputs = (areaSize - outputBytes) / (slot * KeyBytes + InputBytes);
+        if (inputs >= 2)
+            return inputs;
+    }
+    return 0;
+}
+
+// Shares the area among count runs, from run first on, and an output
+// buffer when outputs is 1: buffers first, so that they stay aligned, then
+// the cursors and the heap.
+SortOutcome KeySort::StartMerge(uint32_t first, uint32_t count, uint32_t outputs)
+{
+    constexpr uint32_t InputBytes = sizeof(RunCursor) + sizeof(uint32_t);
+    firstRun = first;
+    slotKeys = (areaSize - count * InputBytes) / ((count + outputs) * KeyBytes);
+    buffers = keys;
+    cursors = reinterpret_cast<RunCursor*>(areaStart + (count + outputs) * slotKeys * KeyBytes);
+    heap = reinterpret_cast<uint32_t*>(cursors + count);
+    heapSize = 0;
+    for (uint32_t input = 0; input < count; ++input) {
+        cursors[input] = RunCursor { 0, 0, 0, first + input };
+        if (auto outcome = Refill(input); outcome != SortOutcome::Done)
+            return outcome;
+        if (cursors[input].fill > 0)
+            heap[heapSize++] = input;
+    }
+    for (uint32_t slot = heapSize / 2; slot-- > 0;)
+        SiftDown(slot);
+    return SortOutcome::Done;
+}
+
+SortOutcome KeySort::Refill(uint32_t input)
+{
+    RunCursor& cursor = cursors[input];
+    uint32_t runStart = cursor.runIndex * runLength;
+    uint32_t length = Smaller(runLength, total - runStart);
+    uint32_t count = Smaller(length - cursor.nextOnDisk, slotKeys);
+    cursor.position = 0;
+    cursor.fill = 0;
+    if (count == 0)
+        return SortOutcome::Done;
+
+    uint32_t filePosition = readBase + (runStart + cursor.nextOnDisk) * KeyBytes;
+    if (dos::Seek(workFile, static_cast<int32_t>(filePosition), dos::SeekOrigin::Start).error != dos::Success)
+        return SortOutcome::WorkFileNotRead;
+    KeyValue* into = buffers + input * slotKeys;
+    uint32_t bytesLeft = count * KeyBytes;
+    auto* at = reinterpret_cast<uint8_t*>(into);
+    while (bytesLeft > 0) {
+        uint16_t piece = static_cast<uint16_t>(Smaller(bytesLeft, TransferKeys * KeyBytes));
+        auto got = dos::Read(workFile, at, piece);
+        if (got.error != dos::Success || got.count == 0)
+            return SortOutcome::WorkFileNotRead;
+        at += got.count;
+        bytesLeft -= got.count;
+    }
+    cursor.nextOnDisk += count;
+    cursor.fill = count;
+    return SortOutcome::Done;
+}
+
+bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
+{
+    return buffers[left * slotKeys + cursors[left].position] < buffers[right * slotKeys + cursors[right].position];
+}
+
+void KeySort::SiftDown(uint32_t slot)
+{
+    uint32_t moving = heap[slot];
+    for (;;) {
+        uint32_t child = 2 * slot + 1;
+        if (child >= heapSize)
+            break;
+        if (child + 1 < heapSize && HeadBefore(heap[child + 1], heap[child]))
+            ++child;
+        if (!HeadBefore(heap[child], moving))
+            break;
+        heap[slot] = heap[child];
+        slot = child;
+    }
+    heap[slot] = moving;
+}
+
+SortOutcome KeySort::TakeSmallest(KeyValue& value, bool& more)
+{
+    more = heapSize > 0;
+    if (!more)
+        return SortOutcome::Done;
+    uint32_t input = heap[0];
+    RunCursor& cursor = cursors[input];
+    value = buffers[input * slotKeys + cursor.position];
+    if (++cursor.position == cursor.fill) {
+        if (auto outcome = Refill(input); outcome != SortOutcome::Done)
+            return outcome;
+        if (cursor.fill == 0)
+            heap[0] = heap[--heapSize];
+    }
+    if (heapSize > 0)
+        SiftDown(0);
+    return SortOutcome::Done;
+}
+
+// Merges every group of fanIn neighbouring runs into one run of the other
+// region, so that the runs become fanIn times as long and as many fewer.
+SortOutcome KeySort::MergePass()
+{
+    uint32_t fanIn = Smaller(FanIn(true), runCount);
+    if (fanIn < 2)
+        return SortOutcome::NoMemory;
+    uint32_t outputPosition = writeBase;
+    for (uint32_t first = 0; first < runCount; first += fanIn) {
+        uint32_t count = Smaller(fanIn, runCount - first);
+        if (auto outcome = StartMerge(first, count, 1); outcome != SortOutcome::Done)
+            return outcome;
+        KeyValue* output = buffers + count * slotKeys;
+        uint32_t filled = 0;
+        for (;;) {
+            bool more = false;
+            if (auto outcome = TakeSmallest(output[filled], more); outcome != SortOutcome::Done)
+                return outcome;
+            if (more)
+                ++filled;
+            if (filled == slotKeys || (!more && filled > 0)) {
+                if (auto outcome = WriteKeys(output, filled, outputPosition); outcome != SortOutcome::Done)
+                    return outcome;
+                filled = 0;
+            }
+            if (!more)
+                break;
+        }
+    }
+
+    uint32_t region = readBase;
+    readBase = writeBase;
+    writeBase = region;
+    runLength = runLength > total / fanIn ? total : runLength * fanIn;
+    runCount = CeilingQuotient(runCount, fanIn);
+    return SortOutcome::Done;
+}
+
+SortOutcome KeySort::Return(NameKey& key, bool& more)
+{
+    KeyValue value = 0;
+    if (merging) {
+        if (auto outcome = TakeSmallest(value, more); outcome != SortOutcome::Done)
+            return outcome;
+    } else {
+        more = given < held;
+        if (more)
+            value = keys[given++];
+    }
+    if (more)
+        key = KeyOf(value);
+    return SortOutcome::Done;
+}
+
+void KeySort::End()
+{
+    if (!UsedWorkFile())
+        return;
+    dos::CloseFile(workFile);
+    dos::DeleteFile(workFileName);
+    workFile = dos::NoHandle;
+}
+
+} // namespace wildroll

@@ -1,0 +1,112 @@
+// The sort behind WILDROLL's listing: it takes 8-character keys in any
+// number and gives them back in ascending order of their unsigned bytes,
+// equal keys included, within a fixed key area that it is handed.
+//
+// Keys collect in the area. When the area is full, its keys are sorted and
+// written as one run to the work file; at the end the runs are merged, in
+// several passes when there are more runs than the area can buffer at once.
+// The sort never allocates: the area is all the memory it has, and the work
+// file goes through the file services of the DOS layer only.
+#pragma once
+
+#include "dos/services.h"
+
+#include <stdint.h>
+
+namespace wildroll {
+
+constexpr int KeyWidth = 8;
+
+struct NameKey {
+    char Text[KeyWidth];
+};
+
+enum class SortOutcome : uint8_t {
+    Done,
+    NoMemory,
+    WorkFileNotCreated,
+    WorkFileNotWritten,
+    WorkFileNotRead,
+};
+
+// A key held as the number that its eight bytes spell, first byte most
+// significant, so that one unsigned comparison orders two keys.
+using KeyValue = uint64_t;
+
+class KeySort {
+public:
+    // area and size give the key area; workFileName is a name field as the
+    // file services take it. Neither is copied: both must outlive the sort.
+    KeySort(uint8_t* area, uint32_t size, const char* workFileName);
+
+    // Takes one key. Fails only when the area cannot hold a single key or
+    // the work file cannot be made or written.
+    SortOutcome Release(const NameKey& key);
+
+    // Ends the collection and orders the keys. Call it once, after the last
+    // Release.
+    SortOutcome Order();
+
+    // Gives the next key in ascending order; more is false once every key
+    // has been given back.
+    SortOutcome Return(NameKey& key, bool& more);
+
+    // Closes and deletes the work file if the sort made one. Safe to call
+    // at any point, also after a failure, and more than once.
+    void End();
+
+    // How many keys fit into the area at once.
+    uint32_t Capacity() const { return capacity; }
+    bool UsedWorkFile() const { return workFile != dos::NoHandle; }
+
+private:
+    // Where a merge pass reads one of its runs.
+    struct RunCursor {
+        uint32_t nextOnDisk; // keys of the run read from the work file so far
+        uint32_t position; // next key in the run's buffer
+        uint32_t fill; // keys in the run's buffer
+        uint32_t runIndex; // the run within the pass's input
+    };
+
+    SortOutcome WriteRun();
+    SortOutcome WriteKeys(const KeyValue* keys, uint32_t count, uint32_t& filePosition);
+    uint32_t FanIn(bool withOutput) const;
+    SortOutcome StartMerge(uint32_t firstRun, uint32_t runCount, uint32_t slotKeys);
+    SortOutcome Refill(uint32_t input);
+    SortOutcome TakeSmallest(KeyValue& value, bool& more);
+    SortOutcome MergePass();
+    void SiftDown(uint32_t slot);
+    bool HeadBefore(uint32_t left, uint32_t right) const;
+
+    uint8_t* areaStart;
+    uint32_t areaSize;
+    KeyValue* keys;
+    uint32_t capacity;
+    const char* workFileName;
+    dos::Handle workFile = dos::NoHandle;
+
+    uint32_t held = 0; // keys in the area during the collection
+    uint32_t given = 0; // keys handed back from memory after the ordering
+    uint32_t total = 0; // keys released in all
+    bool merging = false;
+
+    // The merge: its input runs lie in the region that starts at readBase,
+    // each runLength keys long but the last; its output goes to the other
+    // region.
+    uint32_t readBase = 0;
+    uint32_t writeBase = 0;
+    uint32_t runLength = 0;
+    uint32_t runCount = 0;
+
+    // The current merge's inputs: their cursors, a heap of their numbers
+    // ordered by the key at the head of each, and one buffer of slotKeys
+    // keys for each input, all carved out of the area.
+    RunCursor* cursors = nullptr;
+    uint32_t* heap = nullptr;
+    uint32_t heapSize = 0;
+    KeyValue* buffers = nullptr;
+    uint32_t slotKeys = 0;
+    uint32_t firstRun = 0;
+};
+
+} // namespace wildroll
