@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Runs scenarios against the host programs of a build."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenarios  # noqa: E402
+
+# A run that takes longer than this has hung; no tool ever needs it.
+HANG_LIMIT_SECONDS = 20
+
+
+def run_case(case, fixtures, programs, work):
+    if case.only == "dos":
+        return True, f"skip {case.source}: {case.title} (DOS only: {case.only_reason})"
+    directory = os.path.join(work, "cwd")
+    os.makedirs(directory)
+    if case.fixture:
+        scenarios.build_directory(fixtures[case.fixture], directory)
+    images = {}
+    for name in [case.drive_a] + [n for n in fixtures if any("{image:" + n + "}" in v for v in case.host_env.values())]:
+        if name and name not in images:
+            images[name] = os.path.join(work, name + ".img")
+            scenarios.build_image(fixtures[name], images[name], os.path.join(work, "staging-" + name))
+    env = dict(os.environ)
+    env["TZ"] = "UTC"
+    # Nothing of the machine's own drives or printer is touched: drives and
+    # printer point at paths that do not exist unless the case says more.
+    env["BATCHLEVEL_DRIVE_A"] = images.get(case.drive_a, os.path.join(work, "no-drive-a"))
+    env["BATCHLEVEL_DRIVE_B"] = os.path.join(work, "no-drive-b")
+    env["BATCHLEVEL_PRN"] = os.path.join(work, "no-printer")
+    for name, value in case.host_env.items():
+        for image, path in images.items():
+            value = value.replace("{image:" + image + "}", path)
+        env[name] = value.replace("{dir}", directory)
+    program = os.path.join(programs, case.program.lower())
+    try:
+        result = subprocess.run(
+            [program] + scenarios.host_arguments(case.tail),
+            cwd=directory,
+            env=env,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            timeout=HANG_LIMIT_SECONDS,
+        )
+    except subprocess.TimeoutExpired:
+        return False, f"FAIL {case.source}: {case.title}\n  no end within {HANG_LIMIT_SECONDS} s"
+    ok = result.returncode == case.exit_status and result.stdout == case.stdout
+    text = f"ok   {case.source}: {case.title}" if ok else scenarios.describe_mismatch(case, result.stdout, result.returncode)
+    for path in case.absent:
+        if os.path.lexists(os.path.join(directory, path)):
+            ok = False
+            text += f"\nFAIL {case.source}: {path} is still there"
+    if result.stderr and case.exit_status != 99:
+        text += f"\n  stderr: {result.stderr[:300]!r}"
+    return ok, text
+
+
+def main():
+    arguments = scenarios.main_arguments(__doc__)
+    results = []
+    for path in arguments.scenario_files:
+        fixtures, cases = scenarios.parse_file(path)
+        for case in cases:
+            work = tempfile.mkdtemp(prefix="batchlevel-host-")
+            try:
+                results.append(run_case(case, fixtures, arguments.programs, work))
+            except scenarios.ScenarioError as error:
+                results.append((False, f"FAIL {case.source}: {case.title}\n  {error}"))
+            finally:
+                if not arguments.keep:
+                    subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
+                    shutil.rmtree(work, ignore_errors=True)
+    return scenarios.report(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,343 @@
+"""Reads scenario files and builds their fixtures, for both runners.
+
+The format is described in tests/scenarios/README.md.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+from dataclasses import dataclass, field
+
+TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
+IMAGE_SIZES = (360, 720, 1440)
+
+
+class ScenarioError(Exception):
+    pass
+
+
+@dataclass
+class Entry:
+    kind: str  # "file", "dir" or "label"
+    path: str
+    size: int = 0
+    stamp: tuple | None = None
+    readonly: bool = False
+    hidden: bool = False
+    system: bool = False
+
+
+@dataclass
+class Fixture:
+    name: str
+    image_size: int | None = None  # kilobytes, for a diskette image
+    entries: list = field(default_factory=list)
+
+
+@dataclass
+class Case:
+    title: str
+    source: str
+    fixture: str | None = None
+    drive_a: str | None = None
+    program: str | None = None
+    tail: str = ""
+    exit_status: int | None = None
+    stdout: bytes = b""
+    only: str | None = None
+    only_reason: str = ""
+    host_env: dict = field(default_factory=dict)
+    absent: list = field(default_factory=list)
+
+
+def tokenize(line, where):
+    words = []
+    index = 0
+    while index < len(line):
+        character = line[index]
+        if character == " " or character == "\t":
+            index += 1
+            continue
+        if character != '"':
+            end = index
+            while end < len(line) and line[end] not in " \t":
+                end += 1
+            words.append(line[index:end])
+            index = end
+            continue
+        index += 1
+        text = []
+        while True:
+            if index >= len(line):
+                raise ScenarioError(f"{where}: unterminated string")
+            character = line[index]
+            if character == '"':
+                index += 1
+                break
+            if character == "\\":
+                code = line[index + 1 : index + 2]
+                simple = {"\\": "\\", '"': '"', "t": "\t", "r": "\r", "n": "\n"}
+                if code in simple:
+                    text.append(simple[code])
+                    index += 2
+                elif code == "x":
+                    text.append(chr(int(line[index + 2 : index + 4], 16)))
+                    index += 4
+                else:
+                    raise ScenarioError(f"{where}: unknown escape \\{code}")
+                continue
+            text.append(character)
+            index += 1
+        words.append(text)  # a list marks a quoted word
+    return ["".join(word) if isinstance(word, list) else word for word in words]
+
+
+def parse_stamp(words, where):
+    try:
+        parsed = time.strptime(words[0] + " " + words[1], "%Y-%m-%d %H:%M:%S")
+    except (ValueError, IndexError) as error:
+        raise ScenarioError(f"{where}: bad stamp: {error}") from None
+    return parsed[:6]
+
+
+def parse_entry(words, where):
+    kind = words[0]
+    if kind == "label":
+        return [Entry("label", words[1])]
+    if kind == "dir":
+        return [Entry("dir", words[1])]
+    if kind == "file":
+        paths, rest = [words[1]], words[2:]
+    elif kind == "files":
+        pattern, count = words[1], int(words[2])
+        paths, rest = [pattern % number for number in range(1, count + 1)], words[3:]
+    else:
+        raise ScenarioError(f"{where}: unknown fixture line {kind}")
+    options = {"size": 0, "stamp": None, "readonly": False, "hidden": False, "system": False}
+    index = 0
+    while index < len(rest):
+        word = rest[index]
+        if word == "size":
+            options["size"] = int(rest[index + 1])
+            index += 2
+        elif word == "stamp":
+            options["stamp"] = parse_stamp(rest[index + 1 : index + 3], where)
+            index += 3
+        elif word in ("readonly", "hidden", "system"):
+            options[word] = True
+            index += 1
+        else:
+            raise ScenarioError(f"{where}: unknown file option {word}")
+    return [Entry("file", path, **options) for path in paths]
+
+
+def parse_file(path):
+    fixtures, cases = {}, []
+    current = None
+    with open(path, encoding="latin-1") as source:
+        lines = source.read().split("\n")
+    for number, line in enumerate(lines, 1):
+        where = f"{os.path.basename(path)}:{number}"
+        stripped = line.strip()
+        if not stripped or stripped.startswith("#"):
+            continue
+        words = tokenize(stripped, where)
+        head = words[0]
+        if current is None:
+            if head == "fixture":
+                current = Fixture(words[1])
+            elif head == "image":
+                size = int(words[2])
+                if size not in IMAGE_SIZES:
+                    raise ScenarioError(f"{where}: image size must be one of {IMAGE_SIZES}")
+                current = Fixture(words[1], size)
+            elif head == "case":
+                current = Case(" ".join(words[1:]), where)
+            else:
+                raise ScenarioError(f"{where}: expected fixture, image or case")
+            continue
+        if head == "end":
+            if isinstance(current, Fixture):
+                fixtures[current.name] = current
+            else:
+                if current.program is None or current.exit_status is None:
+                    raise ScenarioError(f"{current.source}: a case needs run and exit")
+                cases.append(current)
+            current = None
+            continue
+        if isinstance(current, Fixture):
+            current.entries.extend(parse_entry(words, where))
+            continue
+        case = current
+        if head == "in":
+            case.fixture = words[1]
+        elif head == "drive-a":
+            case.drive_a = words[1]
+        elif head == "run":
+            case.program = words[1].upper()
+            case.tail = words[2] if len(words) > 2 else ""
+            if case.program not in TOOLS:
+                raise ScenarioError(f"{where}: unknown program {case.program}")
+        elif head == "exit":
+            case.exit_status = int(words[1])
+        elif head == "line":
+            case.stdout += expected_line(int(words[1]), words[2], where)
+        elif head == "lines":
+            case.stdout += expected_line(int(words[1]), words[2], where) * int(words[3])
+        elif head == "stdout":
+            case.stdout += words[1].encode("latin-1")
+        elif head == "only":
+            if words[1] not in ("host", "dos"):
+                raise ScenarioError(f"{where}: only host or only dos")
+            case.only, case.only_reason = words[1], words[2] if len(words) > 2 else ""
+        elif head == "host-env":
+            case.host_env[words[1]] = words[2]
+        elif head == "absent":
+            case.absent.append(words[1])
+        else:
+            raise ScenarioError(f"{where}: unknown case line {head}")
+    if current is not None:
+        raise ScenarioError(f"{path}: missing end")
+    for case in cases:
+        for name in (case.fixture, case.drive_a):
+            if name is not None and name not in fixtures:
+                raise ScenarioError(f"{case.source}: no fixture named {name}")
+        if case.fixture and fixtures[case.fixture].image_size:
+            raise ScenarioError(f"{case.source}: 'in' takes a directory fixture, not an image")
+        if case.drive_a and not fixtures[case.drive_a].image_size:
+            raise ScenarioError(f"{case.source}: 'drive-a' takes an image")
+    return fixtures, cases
+
+
+def expected_line(width, text, where):
+    if len(text) > width:
+        raise ScenarioError(f"{where}: line longer than its width")
+    return (text + " " * (width - len(text)) + "\r\n").encode("latin-1")
+
+
+def stamp_seconds(stamp):
+    # Stamps are local time; the runners set TZ=UTC, so this is exact.
+    return time.mktime(time.struct_time(stamp + (0, 0, -1)))
+
+
+def build_directory(fixture, root):
+    """Makes a directory fixture under root, as host files."""
+    os.makedirs(root, exist_ok=True)
+    readonly = []
+    for entry in fixture.entries:
+        target = os.path.join(root, entry.path)
+        if entry.kind == "label" or entry.hidden or entry.system:
+            raise ScenarioError(f"fixture {fixture.name}: labels, hidden and system files need an image")
+        if entry.kind == "dir":
+            os.makedirs(target, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as handle:
+            handle.truncate(entry.size)
+        if entry.stamp:
+            seconds = stamp_seconds(entry.stamp)
+            os.utime(target, (seconds, seconds))
+        if entry.readonly:
+            readonly.append(target)
+    for target in readonly:
+        os.chmod(target, 0o444)
+
+
+def run_tool(arguments, **options):
+    result = subprocess.run(arguments, capture_output=True, **options)
+    if result.returncode != 0:
+        raise ScenarioError(f"{' '.join(arguments[:3])} failed: {result.stderr.decode(errors='replace')}")
+
+
+def build_image(fixture, path, staging):
+    """Makes a FAT diskette image holding the fixture."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
+    if os.path.exists(path):
+        os.remove(path)
+    run_tool(["mkfs.fat", "-C", "-F", "12", "-f", "2", path, str(fixture.image_size)], env=env)
+    plain = Fixture(fixture.name, None, [e for e in fixture.entries if e.kind != "label"])
+    # Stage the files as host files first, then copy them in directory by
+    # directory, so that a fixture of many files costs few mcopy calls.
+    shutil.rmtree(staging, ignore_errors=True)
+    staged = Fixture(fixture.name, None, [Entry(e.kind, e.path, e.size, e.stamp) for e in plain.entries])
+    build_directory(staged, staging)
+    for entry in plain.entries:
+        if entry.kind == "dir":
+            run_tool(["mmd", "-i", path, "::/" + entry.path], env=env)
+    by_directory = {}
+    for entry in plain.entries:
+        if entry.kind == "file":
+            by_directory.setdefault(os.path.dirname(entry.path), []).append(entry.path)
+    for directory, paths in by_directory.items():
+        for start in range(0, len(paths), 400):
+            sources = [os.path.join(staging, p) for p in paths[start : start + 400]]
+            run_tool(["mcopy", "-m", "-i", path] + sources + ["::/" + directory], env=env)
+    for entry in plain.entries:
+        flags = [flag for flag, on in (("+r", entry.readonly), ("+h", entry.hidden), ("+s", entry.system)) if on]
+        if flags:
+            run_tool(["mattrib", "-i", path] + flags + ["::/" + entry.path], env=env)
+    for entry in fixture.entries:
+        if entry.kind == "label":
+            run_tool(["mlabel", "-i", path, "::" + entry.path], env=env)
+
+
+def host_arguments(tail):
+    """The argument list that makes the host rebuild exactly this tail."""
+    if tail == "":
+        return []
+    if tail[0] != " ":
+        raise ScenarioError("a tail without a leading blank cannot reach a host program")
+    return [tail[1:]]
+
+
+def describe_mismatch(case, stdout, status):
+    lines = [f"FAIL {case.source}: {case.title}"]
+    if status != case.exit_status:
+        lines.append(f"  exit status {status}, expected {case.exit_status}")
+    if stdout != case.stdout:
+        lines.append(f"  stdout {stdout[:400]!r}")
+        lines.append(f"  wanted {case.stdout[:400]!r}")
+        for offset, (got, wanted) in enumerate(zip(stdout, case.stdout)):
+            if got != wanted:
+                lines.append(f"  first difference at byte {offset}")
+                break
+        else:
+            lines.append(f"  lengths {len(stdout)} and {len(case.stdout)}")
+    return "\n".join(lines)
+
+
+def main_arguments(description):
+    import argparse
+
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--programs", required=True, help="build directory that holds the programs")
+    parser.add_argument("--keep", action="store_true", help="keep the work directory")
+    parser.add_argument("scenario_files", nargs="+")
+    arguments = parser.parse_args()
+    arguments.programs = os.path.abspath(arguments.programs)
+    return arguments
+
+
+def report(results):
+    failures = [text for ok, text in results if not ok]
+    for ok, text in results:
+        print(text)
+    print(f"{len(results) - len(failures)} passed, {len(failures)} failed")
+    sys.stdout.flush()
+    return 1 if failures else 0
+
+
+__all__ = [
+    "Case",
+    "Fixture",
+    "ScenarioError",
+    "build_directory",
+    "build_image",
+    "describe_mismatch",
+    "host_arguments",
+    "main_arguments",
+    "parse_file",
+    "report",
+]
