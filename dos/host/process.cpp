@@ -122,7 +122,16 @@ RawTail GetCommandTail() { return { tailCount, tailText }; }
 WorkArea GetWorkArea()
 {
     static uint8_t area[BATCHLEVEL_HOST_WORK_AREA];
-    return { area, sizeof area };
+    // The platform may give less, as a machine with less memory would: the
+    // environment variable of the same name asks for a smaller area, so that
+    // a test makes the sort use its work file with a handful of names.
+    uint32_t size = sizeof area;
+    if (const char* smaller = std::getenv("BATCHLEVEL_HOST_WORK_AREA")) {
+        unsigned long bytes = std::strtoul(smaller, nullptr, 10);
+        if (bytes < size)
+            size = static_cast<uint32_t>(bytes);
+    }
+    return { area, size };
 }
 
 bool ProgramFitsItsMemory() { return true; }
