@@ -1,0 +1,51 @@
+// The host's drive map: which host path stands behind each DOS drive letter,
+// and raw sector reads from the devices and images behind the diskette drives.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace dos::host {
+
+enum class DriveKind : uint8_t {
+    Host, // C: the host file system, root "/", current directory = the process's
+    Diskette, // A: and B: a FAT volume in a block device or an image file
+    Invalid, // every other letter: DOS error 0Fh
+};
+
+// Letters of either case; anything else is Invalid.
+DriveKind KindOfDrive(char letter);
+
+// The device or image behind diskette drive A or B: BATCHLEVEL_DRIVE_A and
+// BATCHLEVEL_DRIVE_B when set, else /dev/fd0 and /dev/fd1. nullptr for any
+// other letter. The path need not exist.
+const char* DiskettePath(char letter);
+
+// Whether a device or image exists behind diskette drive A or B.
+bool DisketteDrivePresent(char letter);
+
+// How many of A: and B: have a device or image behind them (0 to 2).
+int DisketteDriveCount();
+
+// The error bytes a failed sector read reports, as INT 25h reports them.
+namespace disk_error {
+constexpr uint8_t None = 0x00;
+constexpr uint8_t NotReady = 0x02; // no device or image, or no medium
+constexpr uint8_t SectorNotFound = 0x08; // past the end of the volume
+constexpr uint8_t GeneralFailure = 0x0C; // any other failure
+} // namespace disk_error
+
+constexpr uint16_t RawSectorSize = 512;
+
+// Reads count bytes at byte offset from the device or image behind A: or B:.
+// A read that runs past the end gives SectorNotFound; nothing is partly
+// reported as success.
+uint8_t ReadDisketteBytes(char letter, uint64_t offset, void* buffer, size_t count);
+
+// Reads count 512-byte sectors from firstSector on: the absolute disk read.
+uint8_t ReadDisketteSectors(char letter, uint32_t firstSector, uint16_t count, void* buffer);
+
+// The disk error byte for a failed open or read with this errno.
+uint8_t DiskErrorFromErrno(int error);
+
+} // namespace dos::host

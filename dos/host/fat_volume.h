@@ -1,0 +1,107 @@
+// A read-only reader for FAT12 and FAT16 volumes held in a device or an
+// image file: the boot parameters, the allocation table and the directories.
+// The diskette drives' file services and disk services build on it.
+#pragma once
+
+#include "dos/host/drives.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace dos::host {
+
+// An outcome besides the disk error bytes of drives.h: the boot sector was
+// read but does not describe a FAT12 or FAT16 volume.
+constexpr uint8_t NotFatVolume = 0xFF;
+
+struct BootParameters {
+    uint16_t bytesPerSector = 0;
+    uint8_t sectorsPerCluster = 0;
+    uint16_t reservedSectors = 0;
+    uint8_t fatCount = 0;
+    uint16_t rootEntries = 0;
+    uint32_t totalSectors = 0;
+    uint16_t sectorsPerFat = 0;
+    uint8_t media = 0;
+
+    // Derived from the fields above.
+    uint32_t rootDirectorySectors = 0;
+    uint32_t firstRootSector = 0;
+    uint32_t firstDataSector = 0;
+    uint32_t totalClusters = 0; // data clusters, numbered 2 .. totalClusters + 1
+    bool fat16 = false; // FAT12 below 4085 clusters
+};
+
+// Checks a boot sector's bytes and derives the layout. Returns 0 or
+// NotFatVolume.
+uint8_t ParseBootSector(const uint8_t* sector, size_t length, BootParameters& parameters);
+
+// One directory entry as stored (name 05h already turned back into E5h).
+struct DirectoryEntry {
+    char name[11]; // 8 + 3, blank-filled, as on the volume
+    uint8_t attribute = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+    uint16_t firstCluster = 0;
+    uint32_t size = 0;
+};
+
+// A position in a directory. firstCluster 0 is the root region.
+struct DirectoryCursor {
+    uint16_t firstCluster = 0;
+    uint16_t cluster = 0; // the cluster being read (subdirectories)
+    uint32_t index = 0; // entry index within the root, or within cluster
+    bool ended = false;
+};
+
+// The volume behind drive A or B, open for reading. Not copyable; moving
+// hands over the open device.
+class FatVolume {
+public:
+    FatVolume() = default;
+    FatVolume(const FatVolume&) = delete;
+    FatVolume& operator=(const FatVolume&) = delete;
+    FatVolume(FatVolume&& other) noexcept;
+    FatVolume& operator=(FatVolume&& other) noexcept;
+    ~FatVolume();
+
+    // Opens the device or image behind letter and reads its boot sector.
+    // Returns 0, a disk error byte, or NotFatVolume.
+    uint8_t Open(char letter);
+    // The same for any path; tests use it on image files.
+    uint8_t OpenPath(const char* path);
+    void Close();
+    bool IsOpen() const { return descriptor_ >= 0; }
+
+    const BootParameters& Parameters() const { return parameters_; }
+
+    // Reads bytes at a byte offset of the volume.
+    uint8_t ReadBytes(uint64_t offset, void* buffer, size_t count) const;
+
+    // The allocation table entry of cluster (from the first FAT). Values of
+    // FF8h (FAT12) or FFF8h (FAT16) and above end a chain; they come back as
+    // EndOfChain.
+    static constexpr uint16_t EndOfChain = 0xFFFF;
+    uint8_t NextCluster(uint16_t cluster, uint16_t& next) const;
+
+    // The number of free (zero) entries among the data clusters.
+    uint8_t CountFreeClusters(uint32_t& freeClusters) const;
+
+    // Reads the next live entry at cursor: deleted entries (E5h) and long
+    // name pieces (attribute 0Fh) are skipped, a name starting with 00h ends
+    // the directory. Returns 0 with entry filled and found true, 0 with
+    // found false at the end, or a disk error byte.
+    uint8_t ReadDirectory(DirectoryCursor& cursor, DirectoryEntry& entry, bool& found) const;
+
+    // Looks up one path component (an 11-byte DOS name, no wildcards) in the
+    // directory that starts at directoryCluster (0 = root). found tells
+    // whether it was there.
+    uint8_t FindEntry(uint16_t directoryCluster, const char (&dosName)[11], DirectoryEntry& entry, bool& found) const;
+
+private:
+    int descriptor_ = -1;
+    BootParameters parameters_;
+    uint8_t ReadFatEntry(uint16_t cluster, uint16_t& value) const;
+};
+
+} // namespace dos::host
