@@ -75,6 +75,31 @@ void GoOnOrStop(KeySort& sort, SortOutcome outcome)
     FatalEnd(DiagnosticOf(outcome));
 }
 
+// Whether the pattern names no drive and no directory, so that the search
+// runs through the current directory, where the sort makes its work file.
+bool SearchesCurrentDirectory(const NameField& pattern)
+{
+    for (char character : pattern.Text) {
+        if (character == Blank)
+            break;
+        if (character == ':' || character == '\\' || character == '/')
+            return false;
+    }
+    return true;
+}
+
+bool IsWorkFile(const dos::SearchRecord& record)
+{
+    for (unsigned index = 0; index < sizeof record.name; ++index) {
+        char expected = WorkFileName.Text[index] == Blank ? '\0' : WorkFileName.Text[index];
+        if (record.name[index] != expected)
+            return false;
+        if (expected == '\0')
+            return true;
+    }
+    return false;
+}
+
 // The found name up to its zero byte, at most eight characters of it, dot
 // and extension included, filled with blanks.
 NameKey KeyOfFoundName(const dos::SearchRecord& record)
@@ -159,12 +184,20 @@ ReturnCode ToolProcedure()
 
     // The mask word is set once: with this mask a found attribute selects
     // the same entries should a search take it as the next mask.
+    // Once the sort has made its work file in the middle of a search of the
+    // current directory, the search may come upon that file; it was not
+    // there when the run began, so it is not listed. (A file of that name
+    // left from before is replaced by the work file; it is listed when the
+    // search met it before the sort needed the work file.)
+    bool searchesHere = SearchesCurrentDirectory(patternField);
     dos::SearchRecord record {};
     record.attributeWord = SearchMask;
     if (dos::FindFirst(patternField.Text, record, dos::SearchFill::NamesOnly) == dos::Success) {
-        do
+        do {
+            if (searchesHere && sort.UsedWorkFile() && IsWorkFile(record))
+                continue;
             GoOnOrStop(sort, sort.Release(KeyOfFoundName(record)));
-        while (dos::FindNext(record, dos::SearchFill::NamesOnly) == dos::Success);
+        } while (dos::FindNext(record, dos::SearchFill::NamesOnly) == dos::Success);
     }
     GoOnOrStop(sort, sort.Order());
 
