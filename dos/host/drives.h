@@ -37,6 +37,14 @@ constexpr uint8_t GeneralFailure = 0x0C; // any other failure
 
 constexpr uint16_t RawSectorSize = 512;
 
+// Opens a device or image file for reading without ever blocking; only
+// block devices and regular files are accepted. Returns 0 with descriptor
+// set, or a disk error byte.
+uint8_t OpenDiskImage(const char* path, int& descriptor);
+
+// Reads exactly count bytes at offset from an open device or image.
+uint8_t ReadDiskBytes(int descriptor, uint64_t offset, void* buffer, size_t count);
+
 // Reads count bytes at byte offset from the device or image behind A: or B:.
 // A read that runs past the end gives SectorNotFound; nothing is partly
 // reported as success.

@@ -47,12 +47,16 @@ struct DirectoryEntry {
 };
 
 // A position in a directory. firstCluster 0 is the root region.
+// StartOfDirectory gives the cursor at a directory's first entry.
 struct DirectoryCursor {
     uint16_t firstCluster = 0;
     uint16_t cluster = 0; // the cluster being read (subdirectories)
     uint32_t index = 0; // entry index within the root, or within cluster
+    uint32_t clustersRead = 0; // a damaged chain that loops ends after all clusters
     bool ended = false;
 };
+
+DirectoryCursor StartOfDirectory(uint16_t firstCluster);
 
 // The volume behind drive A or B, open for reading. Not copyable; moving
 // hands over the open device.

@@ -1,0 +1,39 @@
+// How host names appear to DOS: the 11-byte DOS name of a host name, the
+// search template of a pattern, and the match between the two.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string_view>
+
+namespace dos::host {
+
+// 8 name bytes and 3 extension bytes, blank-filled, upper case.
+constexpr int DosNameLength = 11;
+using DosName = char[DosNameLength];
+
+// Whether the byte may stand in a DOS name (either case of a letter).
+bool IsDosNameCharacter(unsigned char byte);
+
+// Whether host is a valid 8.3 name once upper-cased; if so, name gets it.
+bool ValidDosName(std::string_view host, DosName& name);
+
+// The DOS name of a host entry: the host name itself when it is a valid 8.3
+// name, else an alias computed from the host name's bytes alone.
+void DosNameOf(std::string_view host, DosName& name);
+
+// The 11-byte search template of a pattern component. "*" fills the rest
+// of its field with "?", characters past 8 or 3 are dropped, a trailing dot
+// leaves the extension blank, and "." and ".." stand for themselves.
+void MakeTemplate(std::string_view pattern, DosName& searchTemplate);
+
+// Whether the component holds "?" or "*".
+bool HasWildcards(std::string_view component);
+
+// "?" matches any byte, a blank included; every other byte only itself.
+bool MatchesTemplate(const DosName& searchTemplate, const DosName& name);
+
+// The name as DOS writes it into a search record: "NAME.EXT", zero-ended.
+void FormatDosName(const DosName& name, char (&text)[13]);
+
+} // namespace dos::host
