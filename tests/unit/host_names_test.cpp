@@ -1,0 +1,171 @@
+// How host names appear to DOS: templates, their match, and the DOS names
+// and aliases of host names, each against a table of cases.
+#include "dos/host/names.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace {
+
+using dos::host::DosName;
+
+std::string Eleven(const DosName& name) { return std::string(name, dos::host::DosNameLength); }
+
+struct TemplateCase {
+    const char* pattern;
+    const char* expected; // 11 bytes
+};
+
+const TemplateCase TemplateCases[] = {
+    { "*.*", "???????????" },
+    { "*", "????????   " },
+    { "*.", "????????   " },
+    { "a*b.t*x", "A???????T??" },
+    { "?", "?          " },
+    { "abcdefghij.txtx", "ABCDEFGHTXT" },
+    { "x.y.z", "X       Y  " },
+    { ".", ".          " },
+    { "..", "..         " },
+    { ".txt", "        TXT" },
+    { "wildroll.$$$", "WILDROLL$$$" },
+};
+
+TEST(HostNames, TemplateOfPattern)
+{
+    for (const auto& test : TemplateCases) {
+        DosName searchTemplate;
+        dos::host::MakeTemplate(test.pattern, searchTemplate);
+        EXPECT_EQ(Eleven(searchTemplate), test.expected) << test.pattern;
+    }
+}
+
+struct MatchCase {
+    const char* pattern;
+    const char* name; // 11 bytes
+    bool matches;
+};
+
+const MatchCase MatchCases[] = {
+    { "*.*", "README  TXT", true },
+    { "*.*", "A          ", true },
+    { "*", "README  TXT", false }, // a star alone leaves the extension blank
+    { "*", "README     ", true },
+    { "*.", "README     ", true },
+    { "??", "A          ", true }, // "?" matches a blank
+    { "??", "AB         ", true },
+    { "??", "ABC        ", false },
+    { "??", "AB      TXT", false },
+    { "*.T?T", "X       TXT", true },
+    { "*.T?T", "X       TX ", false },
+    { "REA*.TXT", "README  TXT", true },
+    { "readme.txt", "README  TXT", true },
+    { "README.TX", "README  TXT", false },
+    { "*.*", ".          ", true },
+    { "*.TXT", ".          ", false },
+};
+
+TEST(HostNames, TemplateMatchesName)
+{
+    for (const auto& test : MatchCases) {
+        DosName searchTemplate, name;
+        dos::host::MakeTemplate(test.pattern, searchTemplate);
+        std::memcpy(name, test.name, sizeof name);
+        EXPECT_EQ(dos::host::MatchesTemplate(searchTemplate, name), test.matches)
+            << test.pattern << " against [" << test.name << "]";
+    }
+}
+
+struct NameCase {
+    const char* host;
+    const char* prefix; // the DOS name's first bytes (for an alias, up to the "~")
+    const char* extension; // the last 3 bytes
+    bool alias;
+};
+
+const NameCase NameCases[] = {
+    { "readme.txt", "README  ", "TXT", false },
+    { "README.TXT", "README  ", "TXT", false },
+    { "a", "A       ", "   ", false },
+    { "12345678.123", "12345678", "123", false },
+    { "{x}~-_@.$$$", "{X}~-_@ ", "$$$", false },
+    { "123456789", "12~", "   ", true }, // name too long
+    { "a.bcde", "AB~", "BCD", true }, // extension too long: dots dropped from the name
+    { "my file.txt", "MY~", "TXT", true }, // a blank
+    { "a+b.c", "A_~", "C  ", true }, // an invalid character becomes "_"
+    { "\xc3\xa9t\xc3\xa9.txt", "__~", "TXT", true }, // bytes of 80h and up
+    { ".profile", "PR~", "   ", true }, // a leading dot starts no extension
+    { ".config.json", "CO~", "JSO", true },
+    { "archive.tar.gz", "AR~", "GZ ", true }, // the extension follows the last dot
+    { "...", "_~", "   ", true }, // nothing left of the name
+    { "name.", "NA~", "   ", true }, // a trailing dot: an empty extension
+    { "x. y", "XY~", "Y  ", true },
+};
+
+TEST(HostNames, DosNameOfHostName)
+{
+    for (const auto& test : NameCases) {
+        DosName name;
+        dos::host::DosNameOf(test.host, name);
+        std::string dosName = Eleven(name);
+        EXPECT_EQ(dosName.substr(0, std::strlen(test.prefix)), test.prefix) << test.host;
+        EXPECT_EQ(dosName.substr(8), test.extension) << test.host;
+        if (!test.alias)
+            continue;
+        // "~" is followed by five base-32 digits, then blanks to the end of
+        // the name field.
+        size_t tilde = dosName.find('~');
+        ASSERT_NE(tilde, std::string::npos) << test.host;
+        for (size_t index = tilde + 1; index < tilde + 6; ++index)
+            EXPECT_TRUE(std::strchr("0123456789ABCDEFGHIJKLMNOPQRSTUV", dosName[index]) && dosName[index] != 0)
+                << test.host;
+        EXPECT_EQ(dosName.substr(tilde + 6, 8 - (tilde + 6)), std::string(8 - (tilde + 6), ' ')) << test.host;
+        // An alias is itself a valid DOS name, so that it can be typed.
+        char text[13];
+        dos::host::FormatDosName(name, text);
+        DosName again;
+        EXPECT_TRUE(dos::host::ValidDosName(text, again)) << test.host << " gave " << text;
+    }
+}
+
+TEST(HostNames, AliasesDependOnTheWholeNameOnly)
+{
+    // The same name gives the same alias every time; names that share
+    // their first characters and extension still differ in the hash.
+    std::set<std::string> aliases;
+    for (int number = 0; number < 200; ++number) {
+        std::string host = "long file name " + std::to_string(number) + ".text";
+        DosName first, second;
+        dos::host::DosNameOf(host, first);
+        dos::host::DosNameOf(host, second);
+        ASSERT_EQ(Eleven(first), Eleven(second));
+        aliases.insert(Eleven(first));
+    }
+    EXPECT_EQ(aliases.size(), 200u);
+}
+
+TEST(HostNames, FormatForTheSearchRecord)
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        { "README  TXT", "README.TXT" },
+        { "A          ", "A" },
+        { "12345678123", "12345678.123" },
+        { ".          ", "." },
+        { "..         ", ".." },
+        { "PROBEDISK  ", "PROBEDIS.K" },
+    };
+    for (const auto& test : cases) {
+        DosName name;
+        std::memcpy(name, test.name, sizeof name);
+        char text[13];
+        std::memset(text, 'x', sizeof text);
+        dos::host::FormatDosName(name, text);
+        EXPECT_STREQ(text, test.text);
+    }
+}
+
+} // namespace
