@@ -1,0 +1,212 @@
+// The key sort of WILDROLL, run in a scratch directory with areas of a few
+// keys, so that its runs, its merge passes and its work file are all used
+// with a handful of names.
+#include "tools/wildroll/key_sort.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using wildroll::KeySort;
+using wildroll::NameKey;
+using wildroll::SortOutcome;
+
+constexpr char WorkFileName[] = "WILDROLL.$$$";
+
+// Every test runs in a directory of its own, which is its current
+// directory: the sort makes its work file there.
+class KeySortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        original = fs::current_path();
+        char pattern[] = "/tmp/key_sort_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        fs::current_path(directory);
+    }
+
+    void TearDown() override
+    {
+        fs::current_path(original);
+        chmod(directory.c_str(), 0700);
+        fs::remove_all(directory);
+    }
+
+    bool WorkFileExists() const { return fs::exists(fs::symlink_status(directory / WorkFileName)); }
+
+    fs::path original;
+    fs::path directory;
+};
+
+NameKey KeyOf(const std::string& text)
+{
+    NameKey key;
+    std::memset(key.Text, ' ', sizeof key.Text);
+    std::memcpy(key.Text, text.data(), std::min(text.size(), sizeof key.Text));
+    return key;
+}
+
+std::string TextOf(const NameKey& key) { return std::string(key.Text, sizeof key.Text); }
+
+// Releases every key, orders them and takes them all back; the first
+// outcome other than Done ends the run and is returned.
+SortOutcome RunSort(KeySort& sort, const std::vector<std::string>& keys, std::vector<std::string>& returned)
+{
+    for (const auto& text : keys)
+        if (auto outcome = sort.Release(KeyOf(text)); outcome != SortOutcome::Done)
+            return outcome;
+    if (auto outcome = sort.Order(); outcome != SortOutcome::Done)
+        return outcome;
+    for (;;) {
+        NameKey key;
+        bool more = false;
+        if (auto outcome = sort.Return(key, more); outcome != SortOutcome::Done)
+            return outcome;
+        if (!more)
+            return SortOutcome::Done;
+        returned.push_back(TextOf(key));
+    }
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> keys)
+{
+    for (auto& key : keys)
+        key = TextOf(KeyOf(key));
+    // std::string compares its characters as unsigned bytes.
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Keys from a simple generator that repeats values and uses bytes above
+// 7Fh, so that order, duplicates and unsigned comparison all show.
+std::vector<std::string> MixedKeys(int count)
+{
+    std::vector<std::string> keys;
+    uint32_t state = 12345;
+    for (int index = 0; index < count; ++index) {
+        state = state * 1103515245u + 12345u;
+        std::string key;
+        for (int position = 0; position < 8; ++position)
+            key += static_cast<char>("AB.-~ \x80\xE9"[(state >> (3 * position + 5)) & 7]);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+struct OrderCase {
+    const char* title;
+    uint32_t areaBytes;
+    uint32_t areaOffset; // the area starts this many bytes into the buffer
+    std::vector<std::string> keys;
+    bool usesWorkFile;
+};
+
+TEST_F(KeySortTest, GivesEveryKeyBackInAscendingUnsignedOrder)
+{
+    std::vector<std::string> descending;
+    for (int index = 300; index > 0; --index)
+        descending.push_back("N" + std::to_string(index));
+    const std::vector<OrderCase> cases = {
+        { "few keys stay in memory", 4096, 0, { "B", "A", "ABCDEFG.", "ABCDEFG-", "ABCDEFGH", "A" }, false },
+        { "a full area needs no work file", 80, 0, MixedKeys(10), false },
+        { "one key more makes two runs", 80, 0, MixedKeys(11), true },
+        { "many runs of one-key buffers merge in several passes", 80, 0, MixedKeys(1000), true },
+        { "buffers of many keys merge in several passes", 4096, 0, MixedKeys(100000), true },
+        { "descending input", 200, 0, descending, true },
+        { "equal keys are all kept", 120, 0, std::vector<std::string>(500, "SAME.TXT"), true },
+        { "an area that starts unaligned, of an odd size", 203, 3, MixedKeys(777), true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.title);
+        std::vector<uint8_t> buffer(test.areaOffset + test.areaBytes);
+        KeySort sort(buffer.data() + test.areaOffset, test.areaBytes, WorkFileName);
+        std::vector<std::string> returned;
+        EXPECT_EQ(RunSort(sort, test.keys, returned), SortOutcome::Done);
+        EXPECT_EQ(sort.UsedWorkFile(), test.usesWorkFile);
+        EXPECT_EQ(WorkFileExists(), test.usesWorkFile);
+        sort.End();
+        EXPECT_FALSE(WorkFileExists());
+        EXPECT_EQ(returned, Sorted(test.keys));
+    }
+}
+
+TEST_F(KeySortTest, ReplacesALeftoverWorkFileAndNeverWritesThroughALink)
+{
+    const fs::path target = directory / "target";
+    std::ofstream(target) << "keep";
+    fs::create_symlink(target, directory / WorkFileName);
+
+    std::vector<uint8_t> area(80);
+    KeySort sort(area.data(), area.size(), WorkFileName);
+    std::vector<std::string> returned;
+    EXPECT_EQ(RunSort(sort, MixedKeys(50), returned), SortOutcome::Done);
+    EXPECT_TRUE(sort.UsedWorkFile());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(directory / WorkFileName)));
+    sort.End();
+
+    EXPECT_EQ(returned, Sorted(MixedKeys(50)));
+    EXPECT_FALSE(WorkFileExists());
+    std::ifstream kept(target);
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "keep");
+    EXPECT_EQ(fs::file_size(target), 4u);
+}
+
+TEST_F(KeySortTest, FailsWhenTheWorkFileCannotBeMade)
+{
+    // A directory of that name cannot be deleted as a file nor replaced,
+    // which holds for every user, root included.
+    fs::create_directory(directory / WorkFileName);
+    std::vector<uint8_t> area(80);
+    KeySort sort(area.data(), area.size(), WorkFileName);
+    std::vector<std::string> returned;
+    EXPECT_EQ(RunSort(sort, MixedKeys(10), returned), SortOutcome::Done) << "a full area needs no work file";
+    KeySort spilling(area.data(), area.size(), WorkFileName);
+    EXPECT_EQ(RunSort(spilling, MixedKeys(11), returned), SortOutcome::WorkFileNotCreated);
+    spilling.End();
+    EXPECT_TRUE(fs::is_directory(directory / WorkFileName));
+}
+
+TEST_F(KeySortTest, FailsInADirectoryThatCannotBeWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write into a directory without write permission";
+    ASSERT_EQ(chmod(directory.c_str(), 0500), 0);
+    std::vector<uint8_t> area(80);
+    KeySort sort(area.data(), area.size(), WorkFileName);
+    std::vector<std::string> returned;
+    EXPECT_EQ(RunSort(sort, MixedKeys(11), returned), SortOutcome::WorkFileNotCreated);
+    sort.End();
+    EXPECT_FALSE(WorkFileExists());
+}
+
+TEST_F(KeySortTest, FailsWithoutTheMemoryItNeeds)
+{
+    std::vector<std::string> returned;
+    KeySort noArea(nullptr, 0, WorkFileName);
+    EXPECT_EQ(RunSort(noArea, {}, returned), SortOutcome::Done) << "no keys need no memory";
+    EXPECT_EQ(RunSort(noArea, { "A" }, returned), SortOutcome::NoMemory);
+
+    // Room for one key: the collection goes on through the work file, but
+    // two runs cannot be merged.
+    std::vector<uint8_t> area(8);
+    KeySort oneKey(area.data(), area.size(), WorkFileName);
+    EXPECT_EQ(RunSort(oneKey, { "B", "A" }, returned), SortOutcome::NoMemory);
+    EXPECT_TRUE(WorkFileExists());
+    oneKey.End();
+    EXPECT_FALSE(WorkFileExists());
+    EXPECT_TRUE(returned.empty());
+}
+
+} // namespace
