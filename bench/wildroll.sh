@@ -6,7 +6,10 @@
 #
 # Targets: WILDROLL takes at most half the time of ls; its peak memory
 # stays under 16 MiB at 1,000,000 entries and does not grow with the number
-# of entries once the key area is full.
+# of entries once the key area is full. The default host key area of 4 MiB
+# holds 524,288 keys, so a folder of 600,000 entries is measured as well:
+# below that size the peak grows with the part of the area in use, above it
+# the peak must stay level.
 #
 # Usage: bench/wildroll.sh [HOST_BUILD_DIR] [SCRATCH_DIR]
 # The scratch directory keeps its folders between runs, since making a
@@ -55,7 +58,7 @@ measure() {
 }
 
 printf '%-10s %-8s %10s %12s\n' entries program seconds "peak KiB"
-for entries in 100000 1000000; do
+for entries in 100000 600000 1000000; do
     folder=n$entries
     make_folder "$folder" "$entries"
     # One run of each first, so that both meet a warm directory cache.
@@ -71,5 +74,5 @@ for entries in 100000 1000000; do
     ratio=$(echo "scale=2; $wildroll_seconds / $ls_seconds" | bc 2>/dev/null || echo "?")
     echo "           time of wildroll / time of ls: $ratio (target: at most 0.50)"
 done
-echo "peak memory target: under 16384 KiB at 1000000 entries, and no growth from 100000 to 1000000"
+echo "peak memory target: under 16384 KiB at 1000000 entries, and the same peak at 600000 and 1000000"
 [ ! -e "$scratch/WILDROLL.\$\$\$" ] || echo "WARNING: the work file is still there" >&2
