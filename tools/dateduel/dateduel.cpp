@@ -89,7 +89,8 @@ ReturnCode ToolProcedure()
     if (FieldIsBlank(words.Word[1], WordWidth))
         return SecondNameMissing;
 
-    // One search record serves both files, as do the facts' starting zeros.
+    // One search record serves both files. Stamps and sizes start at zero,
+    // and a call that fails leaves what was there.
     dos::SearchRecord record {};
     FileFacts fileOne {};
     FileFacts fileTwo {};
