@@ -1,0 +1,450 @@
+// The file services on host directories: what a search shows of the host's
+// entries, how names are looked up, and how bad names fail, on a small
+// fixture in a temporary directory that is the current directory.
+#include "dos/host/names.h"
+#include "dos/services.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string AliasOf(const std::string& host)
+{
+    dos::host::DosName name;
+    dos::host::DosNameOf(host, name);
+    char text[13];
+    dos::host::FormatDosName(name, text);
+    return text;
+}
+
+void WriteFile(const std::string& path, size_t size)
+{
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+}
+
+void SetTime(const std::string& path, int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm when { };
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    time_t seconds = timegm(&when);
+    struct timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+uint32_t SizeOfHandle(dos::Handle handle) { return dos::Seek(handle, 0, dos::SeekOrigin::End).position; }
+
+struct Found {
+    std::string name;
+    uint8_t attribute;
+    bool operator<(const Found& other) const { return name < other.name; }
+    bool operator==(const Found& other) const = default;
+    friend void PrintTo(const Found& found, std::ostream* out) { *out << found.name << "/" << int { found.attribute }; }
+};
+
+std::vector<Found> Search(const char* pattern, uint8_t mask, dos::SearchFill fill = dos::SearchFill::Everything,
+    dos::ErrorCode* firstOutcome = nullptr)
+{
+    std::vector<Found> found;
+    dos::SearchRecord record {};
+    record.attributeWord = mask;
+    dos::ErrorCode outcome = dos::FindFirst(pattern, record, fill);
+    if (firstOutcome)
+        *firstOutcome = outcome;
+    while (outcome == dos::Success) {
+        found.push_back({ record.name, record.foundAttribute });
+        outcome = dos::FindNext(record, fill);
+    }
+    return found;
+}
+
+Names NamesOf(std::vector<Found> found, bool sorted = true)
+{
+    if (sorted)
+        std::sort(found.begin(), found.end());
+    Names names;
+    for (const auto& entry : found)
+        names.push_back(entry.name);
+    return names;
+}
+
+// readme.txt beside README.TXT (two host names, one DOS name), a long name,
+// a hidden file, a subdirectory, a FIFO, a dangling link and links to a file
+// and to the subdirectory.
+class HostFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/host_files_test.XXXXXX";
+        directory = ::mkdtemp(pattern);
+        char working[4096];
+        ASSERT_TRUE(::getcwd(working, sizeof working));
+        previous = working;
+        ASSERT_EQ(::chdir(directory.c_str()), 0);
+        WriteFile("readme.txt", 1);
+        WriteFile("README.TXT", 2);
+        WriteFile("Long-Name.text", 3);
+        WriteFile(".hidden", 4);
+        WriteFile("data.txt", 5);
+        ::mkdir("sub", 0755);
+        WriteFile("sub/inner.dat", 6);
+        ::mkfifo("pipe.txt", 0600);
+        ASSERT_EQ(::symlink("nowhere", "dangling.txt"), 0);
+        ASSERT_EQ(::symlink("data.txt", "link.txt"), 0);
+        ASSERT_EQ(::symlink("sub", "dirlink"), 0);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(::chdir(previous.c_str()), 0);
+        std::system(("chmod -R u+rwx '" + directory + "'; rm -rf '" + directory + "'").c_str());
+        ::unsetenv("BATCHLEVEL_PRN");
+    }
+
+    std::string directory;
+    std::string previous;
+};
+
+TEST_F(HostFiles, SearchShowsDosEntriesOnly)
+{
+    constexpr uint8_t A = dos::attribute::Archive, D = dos::attribute::Directory, H = dos::attribute::Hidden;
+    const struct {
+        const char* pattern;
+        uint8_t mask;
+        std::vector<Found> expected;
+    } cases[] = {
+        { "*.*", 0x37,
+            { { ".", D }, { "..", D }, { "DATA.TXT", A }, { "DIRLINK", D }, { "LINK.TXT", A }, { "README.TXT", A },
+                { "README.TXT", A }, { "SUB", D }, { AliasOf(".hidden"), A | H }, { AliasOf("Long-Name.text"), A } } },
+        { "*.*", 0x27,
+            { { "DATA.TXT", A }, { "LINK.TXT", A }, { "README.TXT", A }, { "README.TXT", A },
+                { AliasOf(".hidden"), A | H }, { AliasOf("Long-Name.text"), A } } },
+        { "*.*", 0x00,
+            { { "DATA.TXT", A }, { "LINK.TXT", A }, { "README.TXT", A }, { "README.TXT", A },
+                { AliasOf("Long-Name.text"), A } } },
+        // The current directory is a subdirectory: it has "." and "..".
+        { "*", 0x10, { { ".", D }, { "..", D }, { "DIRLINK", D }, { "SUB", D } } },
+        { "*", 0x12, { { ".", D }, { "..", D }, { "DIRLINK", D }, { "SUB", D }, { AliasOf(".hidden"), A | H } } },
+        { "?????.*", 0x10, { { ".", D }, { "..", D }, { "DATA.TXT", A }, { "LINK.TXT", A }, { "SUB", D } } },
+        { "re*.t?t", 0x00, { { "README.TXT", A }, { "README.TXT", A } } },
+        // A name without wildcards also finds the host entry of that exact
+        // name, under its DOS name.
+        { "Long-Name.text", 0x00, { { AliasOf("Long-Name.text"), A } } },
+        { "dirlink\\*.*", 0x10, { { ".", D }, { "..", D }, { "INNER.DAT", A } } },
+        { "sub\\*.*", 0x00, { { "INNER.DAT", A } } },
+        { "SUB/../SUB/./*.DAT", 0x00, { { "INNER.DAT", A } } },
+    };
+    for (const auto& test : cases) {
+        std::vector<Found> expected = test.expected;
+        std::sort(expected.begin(), expected.end());
+        for (auto fill : { dos::SearchFill::Everything, dos::SearchFill::NamesOnly }) {
+            std::vector<Found> found = Search(test.pattern, test.mask, fill);
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, expected) << test.pattern << " mask " << int { test.mask }
+                                       << (fill == dos::SearchFill::NamesOnly ? " names only" : "");
+        }
+    }
+    // The root has no entries for itself and its parent; a subdirectory
+    // gives them first.
+    Names root = NamesOf(Search("C:\\*.*", 0x37));
+    EXPECT_EQ(std::count(root.begin(), root.end(), "."), 0);
+    EXPECT_EQ(std::count(root.begin(), root.end(), ".."), 0);
+    EXPECT_NE(std::count(root.begin(), root.end(), "TMP"), 0);
+    EXPECT_EQ(NamesOf(Search("/tmp/../TMP/*.*", 0x10), false).at(0), ".");
+}
+
+TEST_F(HostFiles, RecordFields)
+{
+    WriteFile("stamped.dat", 7);
+    SetTime("stamped.dat", 2001, 2, 3, 4, 5, 7);
+    WriteFile("old.dat", 0);
+    SetTime("old.dat", 1975, 6, 1, 12, 0, 0);
+    WriteFile("future.dat", 0);
+    SetTime("future.dat", 2200, 1, 1, 0, 0, 0);
+    WriteFile("locked.dat", 1);
+    ::chmod("locked.dat", 0444);
+    {
+        int descriptor = ::open("huge.dat", O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::ftruncate(descriptor, off_t { 5 } << 30), 0);
+        ::close(descriptor);
+    }
+    SetTime("sub", 1999, 12, 31, 23, 59, 59);
+
+    const struct {
+        const char* name;
+        uint8_t attribute;
+        uint32_t size;
+        dos::FileStamp stamp;
+    } cases[] = {
+        { "stamped.dat", 0x20, 7, { 2001, 2, 3, 4, 5, 6 } },
+        { "old.dat", 0x20, 0, { 1980, 1, 1, 0, 0, 0 } },
+        { "future.dat", 0x20, 0, { 2107, 12, 31, 23, 59, 58 } },
+        { "LOCKED.DAT", 0x21, 1, {} },
+        { "huge.dat", 0x20, 0xFFFFFFFF, {} },
+        { "SUB", 0x10, 0, { 1999, 12, 31, 23, 59, 58 } },
+    };
+    for (const auto& test : cases) {
+        dos::SearchRecord record {};
+        record.attributeWord = 0x37;
+        ASSERT_EQ(dos::FindFirst(test.name, record), dos::Success) << test.name;
+        EXPECT_EQ(record.foundAttribute, test.attribute) << test.name;
+        EXPECT_EQ(record.attributeWord, test.attribute) << test.name;
+        EXPECT_EQ(record.size, test.size) << test.name;
+        if (test.stamp.year == 0)
+            continue;
+        const dos::FileStamp& stamp = record.stamp;
+        EXPECT_EQ((std::vector<int> { stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second }),
+            (std::vector<int> { test.stamp.year, test.stamp.month, test.stamp.day, test.stamp.hour, test.stamp.minute,
+                test.stamp.second }))
+            << test.name;
+        // The packed words agree with the stamp.
+        dos::FileStamp unpacked = dos::UnpackStamp(record.date, record.time);
+        EXPECT_EQ(unpacked.year, stamp.year);
+        EXPECT_EQ(unpacked.second, stamp.second);
+
+        dos::OpenResult opened = dos::OpenFile(test.name, 0);
+        if (opened.error == dos::Success) {
+            dos::FileStamp fromHandle;
+            ASSERT_EQ(dos::GetFileDateTime(opened.handle, fromHandle), dos::Success);
+            EXPECT_EQ(fromHandle.year, stamp.year);
+            EXPECT_EQ(fromHandle.second, stamp.second);
+            dos::CloseFile(opened.handle);
+        }
+    }
+}
+
+TEST_F(HostFiles, LookupsByName)
+{
+    const struct {
+        std::string name;
+        uint32_t size; // which file was opened
+    } cases[] = {
+        { "readme.txt", 1 }, // an exact host name first
+        { "README.TXT", 2 },
+        { "Readme.Txt", 2 }, // else the smallest host name of that DOS name
+        { "DATA.TXT", 5 },
+        { "data.txt", 5 },
+        { "DATA.TXTXX", 5 }, // characters past 8.3 are dropped
+        { AliasOf("Long-Name.text"), 3 },
+        { "Long-Name.text", 3 },
+        { AliasOf(".hidden"), 4 },
+        { "LINK.TXT", 5 },
+        { "SUB\\INNER.DAT", 6 },
+        { "Sub/Inner.Dat", 6 },
+        { "C:SUB\\..\\DATA.TXT", 5 },
+        { "dirlink\\inner.dat", 6 },
+        { "./sub/./inner.dat", 6 },
+        { directory + "/SUB/INNER.DAT", 6 },
+        { "C:" + directory + "\\SUB\\INNER.DAT", 6 },
+    };
+    for (const auto& test : cases) {
+        dos::OpenResult opened = dos::OpenFile(test.name.c_str(), 0);
+        ASSERT_EQ(opened.error, dos::Success) << test.name;
+        EXPECT_EQ(SizeOfHandle(opened.handle), test.size) << test.name;
+        dos::CloseFile(opened.handle);
+    }
+}
+
+TEST_F(HostFiles, BadNamesFailPromptly)
+{
+    WriteFile("sub/locked.dat", 1);
+    ::chmod("sub/locked.dat", 0444);
+    const std::string longName = std::string(100, 'N');
+    const std::string tooLong = std::string(130, 'N');
+    const struct {
+        std::string name;
+        dos::ErrorCode open; // OpenFile, read access
+        dos::ErrorCode search; // FindFirst, mask 37h
+    } cases[] = {
+        { "sub", dos::ErrorAccessDenied, dos::Success },
+        { "pipe.txt", dos::ErrorFileNotFound, dos::ErrorNoMoreFiles }, // a FIFO: no waiting for a writer
+        { "dangling.txt", dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "nodir\\data.txt", dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+        { "data.txt\\x", dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+        { "s*\\inner.dat", dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+        { "\\..\\tmp\\x", dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+        { longName, dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { tooLong, dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+        { "da\x01ta.txt", dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "\xe9t\xe9.txt", dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "*.txt", dos::ErrorFileNotFound, dos::Success },
+        { "sub\\", dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "Q:data.txt", dos::ErrorInvalidDrive, dos::ErrorInvalidDrive },
+    };
+    for (const auto& test : cases) {
+        dos::OpenResult opened = dos::OpenFile(test.name.c_str(), 0);
+        EXPECT_EQ(opened.error, test.open) << test.name;
+        EXPECT_EQ(opened.handle, test.open == dos::Success ? opened.handle : dos::NoHandle);
+        dos::ErrorCode outcome;
+        Search(test.name.c_str(), 0x37, dos::SearchFill::Everything, &outcome);
+        EXPECT_EQ(outcome, test.search) << test.name;
+    }
+    EXPECT_EQ(dos::OpenFile("sub\\locked.dat", 1).error, dos::ErrorAccessDenied);
+    EXPECT_EQ(dos::OpenFile("data.txt", 3).error, 0x0C); // no such access mode
+
+    // A directory that cannot be read. The owner's permissions do not stop
+    // a privileged user, so this part needs an ordinary one.
+    if (::geteuid() != 0) {
+        ::mkdir("closed", 0755);
+        WriteFile("closed/x.dat", 1);
+        ::chmod("closed", 0);
+        dos::ErrorCode outcome;
+        Search("closed\\*.*", 0x37, dos::SearchFill::Everything, &outcome);
+        EXPECT_NE(outcome, dos::Success);
+        EXPECT_NE(dos::OpenFile("closed\\x.dat", 0).error, dos::Success);
+    }
+}
+
+TEST_F(HostFiles, CreateAndDelete)
+{
+    // Create New makes a private file and refuses any name that stands.
+    dos::OpenResult made = dos::CreateNewFile("WILDROLL.$$$");
+    ASSERT_EQ(made.error, dos::Success);
+    EXPECT_EQ(dos::Write(made.handle, "abc", 3).count, 3);
+    EXPECT_EQ(dos::Seek(made.handle, 0, dos::SeekOrigin::Start).position, 0u);
+    char back[4] = {};
+    EXPECT_EQ(dos::Read(made.handle, back, 3).count, 3);
+    EXPECT_STREQ(back, "abc");
+    dos::CloseFile(made.handle);
+    struct stat status;
+    ASSERT_EQ(::stat("WILDROLL.$$$", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(dos::CreateNewFile("wildroll.$$$").error, dos::ErrorFileExists);
+    EXPECT_EQ(dos::CreateNewFile("DATA.TXT").error, dos::ErrorFileExists); // data.txt stands
+
+    // A planted link is never followed, whether its target exists or not.
+    ASSERT_EQ(::symlink("victim", "PLANTED.$$$"), 0);
+    EXPECT_EQ(dos::CreateNewFile("PLANTED.$$$").error, dos::ErrorFileExists);
+    EXPECT_NE(::access("victim", F_OK), 0);
+    WriteFile("victim", 9);
+    EXPECT_EQ(dos::CreateNewFile("PLANTED.$$$").error, dos::ErrorFileExists);
+    EXPECT_NE(dos::CreateFile("link.txt").error, dos::Success);
+    ASSERT_EQ(::stat("victim", &status), 0);
+    EXPECT_EQ(status.st_size, 9);
+    ASSERT_EQ(::stat("data.txt", &status), 0);
+    EXPECT_EQ(status.st_size, 5);
+
+    // Create replaces the file that the DOS name finds, and makes a new
+    // name in its 8.3 form.
+    dos::OpenResult replaced = dos::CreateFile("DATA.TXT");
+    ASSERT_EQ(replaced.error, dos::Success);
+    dos::CloseFile(replaced.handle);
+    ASSERT_EQ(::stat("data.txt", &status), 0);
+    EXPECT_EQ(status.st_size, 0);
+    EXPECT_NE(::access("DATA.TXT", F_OK), 0);
+    dos::OpenResult cut = dos::CreateFile("toolongname.text");
+    ASSERT_EQ(cut.error, dos::Success);
+    dos::CloseFile(cut.handle);
+    EXPECT_EQ(::access("TOOLONGN.TEX", F_OK), 0);
+    EXPECT_EQ(dos::CreateFile("sub").error, dos::ErrorAccessDenied);
+    EXPECT_EQ(dos::CreateFile("nodir\\x.txt").error, dos::ErrorPathNotFound);
+    EXPECT_EQ(dos::CreateFile("*.txt").error, dos::ErrorPathNotFound);
+    EXPECT_EQ(dos::CreateFile("bad\x01name").error, dos::ErrorPathNotFound);
+    WriteFile("locked.dat", 1);
+    ::chmod("locked.dat", 0444);
+    EXPECT_EQ(dos::CreateFile("locked.dat").error, dos::ErrorAccessDenied);
+
+    // Delete: by DOS name, never a directory or a read-only file; a link
+    // goes, its target stays.
+    const struct {
+        const char* name;
+        dos::ErrorCode outcome;
+    } deletes[] = {
+        { "sub", dos::ErrorAccessDenied },
+        { "locked.dat", dos::ErrorAccessDenied },
+        { "nothere.txt", dos::ErrorFileNotFound },
+        { "*.txt", dos::ErrorFileNotFound },
+        { "pipe.txt", dos::ErrorFileNotFound },
+        { "nodir\\data.txt", dos::ErrorPathNotFound },
+        { "TOOLONGN.TEX", dos::Success },
+        { "LINK.TXT", dos::Success },
+        { "wildroll.$$$", dos::Success },
+        { "wildroll.$$$", dos::ErrorFileNotFound },
+    };
+    for (const auto& test : deletes)
+        EXPECT_EQ(dos::DeleteFile(test.name), test.outcome) << test.name;
+    EXPECT_EQ(::access("data.txt", F_OK), 0);
+    EXPECT_EQ(::access("sub", F_OK), 0);
+}
+
+TEST_F(HostFiles, DeviceNames)
+{
+    WriteFile("printer.out", 0);
+    ::setenv("BATCHLEVEL_PRN", (directory + "/printer.out").c_str(), 1);
+    // PRN with any extension, in any directory, is the printer; Create New
+    // cannot make it anew.
+    for (const char* name : { "PRN", "prn.txt", "C:\\SUB\\Prn.Lst" }) {
+        dos::OpenResult printer = dos::CreateFile(name);
+        ASSERT_EQ(printer.error, dos::Success) << name;
+        EXPECT_EQ(dos::Write(printer.handle, "x", 1).count, 1);
+        dos::CloseFile(printer.handle);
+        EXPECT_EQ(dos::CreateNewFile(name).error, dos::ErrorFileExists) << name;
+    }
+    struct stat status;
+    ASSERT_EQ(::stat("printer.out", &status), 0);
+    EXPECT_EQ(status.st_size, 3);
+    EXPECT_NE(::access("prn.txt", F_OK), 0);
+
+    dos::OpenResult null = dos::OpenFile("NUL", 1);
+    ASSERT_EQ(null.error, dos::Success);
+    EXPECT_EQ(dos::Write(null.handle, "abc", 3).count, 3);
+    dos::CloseFile(null.handle);
+}
+
+TEST_F(HostFiles, SearchesKeepTheirOwnState)
+{
+    // A new Find First on the same record replaces its search.
+    dos::SearchRecord record {};
+    record.attributeWord = 0;
+    ASSERT_EQ(dos::FindFirst("*.TXT", record), dos::Success);
+    record.attributeWord = 0;
+    ASSERT_EQ(dos::FindFirst("SUB\\*.*", record), dos::Success);
+    EXPECT_STREQ(record.name, "INNER.DAT");
+    EXPECT_EQ(dos::FindNext(record), dos::ErrorNoMoreFiles);
+    EXPECT_EQ(dos::FindNext(record), dos::ErrorNoMoreFiles);
+
+    // Searches left unfinished do not use up the searches of later records,
+    // and two records interleaved each go on with their own.
+    for (int abandoned = 0; abandoned < 30; ++abandoned) {
+        dos::SearchRecord left {};
+        left.attributeWord = 0;
+        ASSERT_EQ(dos::FindFirst("*.*", left), dos::Success);
+    }
+    dos::SearchRecord first {}, second {};
+    first.attributeWord = second.attributeWord = 0;
+    Names firstNames, secondNames;
+    ASSERT_EQ(dos::FindFirst("*.TXT", first), dos::Success);
+    firstNames.push_back(first.name);
+    ASSERT_EQ(dos::FindFirst("SUB\\*.*", second), dos::Success);
+    secondNames.push_back(second.name);
+    while (dos::FindNext(first) == dos::Success)
+        firstNames.push_back(first.name);
+    EXPECT_EQ(dos::FindNext(second), dos::ErrorNoMoreFiles);
+    Names expected { "DATA.TXT", "LINK.TXT", "README.TXT", "README.TXT" };
+    std::sort(firstNames.begin(), firstNames.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(firstNames, expected);
+    EXPECT_EQ(secondNames, (Names { "INNER.DAT" }));
+
+    // A record that no search filled finds nothing.
+    dos::SearchRecord fresh {};
+    EXPECT_EQ(dos::FindNext(fresh), dos::ErrorNoMoreFiles);
+}
+
+} // namespace
