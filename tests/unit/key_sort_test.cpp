@@ -115,7 +115,7 @@ TEST_F(KeySortTest, GivesEveryKeyBackInAscendingUnsignedOrder)
 {
     std::vector<std::string> descending;
     for (int index = 300; index > 0; --index)
-        descending.push_back("N" + std::to_string(index));
+        descending.push_back(std::string(1, 'N').append(std::to_string(index)));
     const std::vector<OrderCase> cases = {
         { "few keys stay in memory", 4096, 0, { "B", "A", "ABCDEFG.", "ABCDEFG-", "ABCDEFGH", "A" }, false },
         { "a full area needs no work file", 80, 0, MixedKeys(10), false },
