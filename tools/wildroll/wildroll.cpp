@@ -64,9 +64,10 @@ const char* DiagnosticOf(SortOutcome outcome)
 }
 
 // When the sort cannot go on, the run stops at once: the work file goes
-// first, then the frame's fatal ending. A failure can only come before the
-// first line, since the ordering reads every key once before that, except
-// for a read of the work file that fails while the final merge is running.
+// first, then the frame's fatal ending. Memory and the writing of the work
+// file can only fail before the first line; the one failure left for the
+// output is a read of the work file, since the final merge runs while the
+// lines are written.
 void GoOnOrStop(KeySort& sort, SortOutcome outcome)
 {
     if (outcome == SortOutcome::Done)
@@ -182,14 +183,14 @@ ReturnCode ToolProcedure()
     auto area = dos::GetWorkArea();
     KeySort sort(area.start, area.size, WorkFileName.Text);
 
-    // The mask word is set once: with this mask a found attribute selects
-    // the same entries should a search take it as the next mask.
     // Once the sort has made its work file in the middle of a search of the
     // current directory, the search may come upon that file; it was not
     // there when the run began, so it is not listed. (A file of that name
     // left from before is replaced by the work file; it is listed when the
     // search met it before the sort needed the work file.)
     bool searchesHere = SearchesCurrentDirectory(patternField);
+    // The mask word is set once: with this mask a found attribute selects
+    // the same entries should a search take it as the next mask.
     dos::SearchRecord record {};
     record.attributeWord = SearchMask;
     if (dos::FindFirst(patternField.Text, record, dos::SearchFill::NamesOnly) == dos::Success) {
