@@ -438,6 +438,10 @@ ErrorCode NextVolumeMatch(Search& search, SearchRecord& record)
             return ErrorNoMoreFiles;
         if (!MatchesTemplate(search.searchTemplate, entry.name) || !MaskSelects(entry.attribute, search.mask))
             continue;
+        // Only the root holds the volume's label; a stray label entry
+        // elsewhere is no entry at all.
+        if ((entry.attribute & attribute::VolumeLabel) && search.cursor.firstCluster != 0)
+            continue;
         FillRecord(record, entry.name, entry.attribute, entry.date, entry.time,
             entry.attribute & (attribute::Directory | attribute::VolumeLabel) ? 0 : entry.size);
         // The stored stamp is handed on even when it is all zero.
