@@ -146,7 +146,7 @@ struct HostEntry {
     struct stat status { };
 };
 
-// Finds a directory entry by a component as rule 4 of the host view says:
+// Finds a directory entry by a component, as DOS would see it on the host:
 // the exact host name first, else the byte-wise smallest host name whose DOS
 // name is the component's. Only directories and regular files (symlinks
 // followed) count. Returns Success, file not found, or the error that kept
