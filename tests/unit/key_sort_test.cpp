@@ -180,14 +180,26 @@ TEST_F(KeySortTest, FailsWhenTheWorkFileCannotBeMade)
 
 TEST_F(KeySortTest, FailsInADirectoryThatCannotBeWritten)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write into a directory without write permission";
+    // Root may write into any directory, so when the tests run as root the
+    // sort runs in a child that has become an ordinary user, owner of a
+    // directory that it may read but not write.
+    constexpr uid_t Nobody = 65534;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(directory.c_str(), Nobody, Nobody), 0);
+    }
     ASSERT_EQ(chmod(directory.c_str(), 0500), 0);
-    std::vector<uint8_t> area(80);
-    KeySort sort(area.data(), area.size(), WorkFileName);
-    std::vector<std::string> returned;
-    EXPECT_EQ(RunSort(sort, MixedKeys(11), returned), SortOutcome::WorkFileNotCreated);
-    sort.End();
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0))
+                _exit(2);
+            std::vector<uint8_t> area(80);
+            KeySort sort(area.data(), area.size(), WorkFileName);
+            std::vector<std::string> returned;
+            SortOutcome outcome = RunSort(sort, MixedKeys(11), returned);
+            sort.End();
+            _exit(outcome == SortOutcome::WorkFileNotCreated ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     EXPECT_FALSE(WorkFileExists());
 }
 
