@@ -3,6 +3,7 @@
 // fixture in a temporary directory that is the current directory.
 #include "dos/host/names.h"
 #include "dos/services.h"
+#include "ordinary_user.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -298,17 +299,17 @@ TEST_F(HostFiles, BadNamesFailPromptly)
     EXPECT_EQ(dos::OpenFile("sub\\locked.dat", 1).error, dos::ErrorAccessDenied);
     EXPECT_EQ(dos::OpenFile("data.txt", 3).error, 0x0C); // no such access mode
 
-    // A directory that cannot be read. The owner's permissions do not stop
-    // a privileged user, so this part needs an ordinary one.
-    if (::geteuid() != 0) {
-        ::mkdir("closed", 0755);
-        WriteFile("closed/x.dat", 1);
-        ::chmod("closed", 0);
+    // A directory that cannot be read.
+    ASSERT_TRUE(testing_support::HandToOrdinaryUser(directory));
+    ::mkdir("closed", 0755);
+    WriteFile("closed/x.dat", 1);
+    ::chmod("closed", 0);
+    EXPECT_AS_ORDINARY_USER({
         dos::ErrorCode outcome;
         Search("closed\\*.*", 0x37, dos::SearchFill::Everything, &outcome);
         EXPECT_NE(outcome, dos::Success);
         EXPECT_NE(dos::OpenFile("closed\\x.dat", 0).error, dos::Success);
-    }
+    });
 }
 
 TEST_F(HostFiles, CreateAndDelete)

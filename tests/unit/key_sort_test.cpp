@@ -1,6 +1,7 @@
 // The key sort of WILDROLL, run in a scratch directory with areas of a few
 // keys, so that its runs, its merge passes and its work file are all used
 // with a handful of names.
+#include "ordinary_user.h"
 #include "tools/wildroll/key_sort.h"
 
 #include <algorithm>
@@ -180,26 +181,15 @@ TEST_F(KeySortTest, FailsWhenTheWorkFileCannotBeMade)
 
 TEST_F(KeySortTest, FailsInADirectoryThatCannotBeWritten)
 {
-    // Root may write into any directory, so when the tests run as root the
-    // sort runs in a child that has become an ordinary user, owner of a
-    // directory that it may read but not write.
-    constexpr uid_t Nobody = 65534;
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(directory.c_str(), Nobody, Nobody), 0);
-    }
+    ASSERT_TRUE(testing_support::HandToOrdinaryUser(directory));
     ASSERT_EQ(chmod(directory.c_str(), 0500), 0);
-    EXPECT_EXIT(
-        {
-            if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0))
-                _exit(2);
-            std::vector<uint8_t> area(80);
-            KeySort sort(area.data(), area.size(), WorkFileName);
-            std::vector<std::string> returned;
-            SortOutcome outcome = RunSort(sort, MixedKeys(11), returned);
-            sort.End();
-            _exit(outcome == SortOutcome::WorkFileNotCreated ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_AS_ORDINARY_USER({
+        std::vector<uint8_t> area(80);
+        KeySort sort(area.data(), area.size(), WorkFileName);
+        std::vector<std::string> returned;
+        EXPECT_EQ(RunSort(sort, MixedKeys(11), returned), SortOutcome::WorkFileNotCreated);
+        sort.End();
+    });
     EXPECT_FALSE(WorkFileExists());
 }
 

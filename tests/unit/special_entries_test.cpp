@@ -2,6 +2,7 @@
 // nor hang on them. MATCHSUM searches with mask 27h for names only; DATEDUEL
 // opens each name for reading before it looks at the file.
 #include "dos/services.h"
+#include "ordinary_user.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -93,13 +94,13 @@ TEST_F(SpecialEntries, OpenRefusesThemWithoutWaiting)
     EXPECT_EQ(dos::CloseFile(linked.handle), dos::Success);
 }
 
-// Permissions do not bind root, so the case only runs for other users.
 TEST_F(SpecialEntries, UnreadableDirectoryMatchesNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every directory";
-    ASSERT_EQ(::mkdir("LOCKED", 0), 0);
-    EXPECT_EQ(CountMatches("LOCKED\\*.*", dos::SearchFill::NamesOnly), 0);
+    ASSERT_TRUE(testing_support::HandToOrdinaryUser(directory_));
+    ASSERT_EQ(::mkdir("LOCKED", 0755), 0);
+    ::close(::open("LOCKED/INSIDE.TXT", O_CREAT | O_WRONLY, 0644));
+    ASSERT_EQ(::chmod("LOCKED", 0), 0);
+    EXPECT_AS_ORDINARY_USER(EXPECT_EQ(CountMatches("LOCKED\\*.*", dos::SearchFill::NamesOnly), 0));
     ::chmod("LOCKED", 0755);
 }
 
