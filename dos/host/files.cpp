@@ -530,17 +530,35 @@ std::string NewFileName(std::string_view component)
     return ValidDosName(text, name) ? std::string(text) : std::string {};
 }
 
+// Cuts the name from its field and splits it; name keeps the text that
+// split points into.
+ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitName& split)
+{
+    if (!CopyNameField(field, name))
+        return ErrorPathNotFound;
+    Split(name, split);
+    return split.kind == DriveKind::Invalid ? ErrorInvalidDrive : Success;
+}
+
+// The existing host entry that a name without wildcards names, in the
+// directory its path leads to.
+ErrorCode FindNamedHostEntry(const SplitName& split, std::string& directory, HostEntry& existing)
+{
+    if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
+        return outcome;
+    if (split.final.empty() || HasWildcards(split.final))
+        return ErrorFileNotFound;
+    return FindHostEntry(directory, split.final, existing);
+}
+
 enum class CreateMode : uint8_t { Replace, New };
 
 OpenResult CreateWith(const char* field, CreateMode mode)
 {
     char name[MaxNameLength + 1];
-    if (!CopyNameField(field, name))
-        return { ErrorPathNotFound, NoHandle };
     SplitName split;
-    Split(name, split);
-    if (split.kind == DriveKind::Invalid)
-        return { ErrorInvalidDrive, NoHandle };
+    if (ErrorCode outcome = SplitField(field, name, split); outcome != Success)
+        return { outcome, NoHandle };
     if (Device device = DeviceNamed(split.final); device == Device::Printer)
         return OpenPrinter(mode == CreateMode::New);
     else if (device == Device::Null)
@@ -587,12 +605,9 @@ ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill fill)
     if (Search* old = SearchOf(record))
         EndSearch(*old);
     char name[MaxNameLength + 1];
-    if (!CopyNameField(field, name))
-        return ErrorPathNotFound;
     SplitName split;
-    Split(name, split);
-    if (split.kind == DriveKind::Invalid)
-        return ErrorInvalidDrive;
+    if (ErrorCode outcome = SplitField(field, name, split); outcome != Success)
+        return outcome;
     // As DOS does, a name that ends in a separator finds nothing.
     if (split.final.empty())
         return ErrorNoMoreFiles;
@@ -625,21 +640,14 @@ ErrorCode FindNext(SearchRecord& record, SearchFill fill)
 ErrorCode DeleteFile(const char* field)
 {
     char name[MaxNameLength + 1];
-    if (!CopyNameField(field, name))
-        return ErrorPathNotFound;
     SplitName split;
-    Split(name, split);
-    if (split.kind == DriveKind::Invalid)
-        return ErrorInvalidDrive;
+    if (ErrorCode outcome = SplitField(field, name, split); outcome != Success)
+        return outcome;
     if (DeviceNamed(split.final) != Device::None || split.kind == DriveKind::Diskette)
         return ErrorAccessDenied;
     std::string directory;
-    if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
-        return outcome;
-    if (split.final.empty() || HasWildcards(split.final))
-        return ErrorFileNotFound;
     HostEntry existing;
-    if (ErrorCode outcome = FindHostEntry(directory, split.final, existing); outcome != Success)
+    if (ErrorCode outcome = FindNamedHostEntry(split, directory, existing); outcome != Success)
         return outcome;
     // DOS deletes neither directories nor read-only files.
     if (existing.type == EntryType::Directory || !(existing.status.st_mode & S_IWUSR))
@@ -652,15 +660,15 @@ ErrorCode DeleteFile(const char* field)
 OpenResult OpenFile(const char* field, uint8_t accessMode)
 {
     char name[MaxNameLength + 1];
-    if (!CopyNameField(field, name))
-        return { ErrorPathNotFound, NoHandle };
+    SplitName split;
+    ErrorCode splitOutcome = SplitField(field, name, split);
+    if (splitOutcome == ErrorPathNotFound)
+        return { splitOutcome, NoHandle };
     accessMode &= 0x07; // the sharing bits above do not matter here
     if (accessMode > 2)
         return { ErrorInvalidAccessCode, NoHandle };
-    SplitName split;
-    Split(name, split);
-    if (split.kind == DriveKind::Invalid)
-        return { ErrorInvalidDrive, NoHandle };
+    if (splitOutcome != Success)
+        return { splitOutcome, NoHandle };
     if (Device device = DeviceNamed(split.final); device == Device::Printer)
         return OpenPrinter(false);
     else if (device == Device::Null)
@@ -695,12 +703,8 @@ OpenResult OpenFile(const char* field, uint8_t accessMode)
     }
 
     std::string directory;
-    if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
-        return { outcome, NoHandle };
-    if (split.final.empty() || HasWildcards(split.final))
-        return { ErrorFileNotFound, NoHandle };
     HostEntry existing;
-    if (ErrorCode outcome = FindHostEntry(directory, split.final, existing); outcome != Success)
+    if (ErrorCode outcome = FindNamedHostEntry(split, directory, existing); outcome != Success)
         return { outcome, NoHandle };
     if (existing.type == EntryType::Directory)
         return { ErrorAccessDenied, NoHandle };
