@@ -129,6 +129,15 @@ bool ProgramFitsItsMemory();
 // Closes every handle that a file service opened and that is still open.
 void CloseAllFiles();
 
+// The work file that a run must not leave behind when it is ended from
+// outside: Ctrl-C or Ctrl-Break, Abort at a critical-error prompt, and on
+// the host SIGINT, SIGTERM and SIGHUP. While a file is guarded, such an
+// ending closes and deletes it before the process ends. name is a name
+// field as the file services take it; it and the handle must stay valid
+// until ReleaseWorkFile. One file at a time is guarded.
+void GuardWorkFile(const char* name, Handle handle);
+void ReleaseWorkFile();
+
 // --- Console and handles -------------------------------------------------
 
 // Gives DOS the chance to act on a pending Ctrl-C or Ctrl-Break.

@@ -121,6 +121,7 @@ SortOutcome KeySort::WriteRun()
         if (created.error != dos::Success)
             return SortOutcome::WorkFileNotCreated;
         workFile = created.handle;
+        dos::GuardWorkFile(workFileName, workFile);
     }
     SortKeys(keys, held);
     uint32_t filePosition = (total - held) * KeyBytes;
@@ -348,6 +349,7 @@ void KeySort::End()
         return;
     dos::CloseFile(workFile);
     dos::DeleteFile(workFileName);
+    dos::ReleaseWorkFile();
     workFile = dos::NoHandle;
 }
 
