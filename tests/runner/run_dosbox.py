@@ -103,8 +103,7 @@ def run_group(image_name, numbered_cases, fixtures, programs, work):
         except (OSError, ValueError) as error:
             results.append((False, f"FAIL {case.source}: {case.title}\n  no result: {error}"))
             continue
-        ok = status == case.exit_status and stdout == case.stdout
-        text = f"ok   {case.source}: {case.title}" if ok else scenarios.describe_mismatch(case, stdout, status)
+        ok, text = scenarios.check_result(case, "dosbox", stdout, status)
         for path in case.absent:
             if os.path.lexists(os.path.join(root, label, path)):
                 ok = False
@@ -121,8 +120,8 @@ def main():
         fixtures, cases = scenarios.parse_file(path)
         groups = {}
         for case in cases:
-            if case.only == "host":
-                results.append((True, f"skip {case.source}: {case.title} (host only: {case.only_reason})"))
+            if case.skip_reason("dosbox"):
+                results.append((True, f"skip {case.source}: {case.title} (not on DOSBox: {case.skip_reason('dosbox')})"))
                 continue
             groups.setdefault(case.drive_a, []).append(case)
         for image_name, group in groups.items():

@@ -15,8 +15,8 @@ HANG_LIMIT_SECONDS = 20
 
 
 def run_case(case, fixtures, programs, work):
-    if case.only == "dos":
-        return True, f"skip {case.source}: {case.title} (DOS only: {case.only_reason})"
+    if case.skip_reason("host"):
+        return True, f"skip {case.source}: {case.title} (not on the host: {case.skip_reason('host')})"
     directory = os.path.join(work, "cwd")
     os.makedirs(directory)
     if case.fixture:
@@ -49,13 +49,12 @@ def run_case(case, fixtures, programs, work):
         )
     except subprocess.TimeoutExpired:
         return False, f"FAIL {case.source}: {case.title}\n  no end within {HANG_LIMIT_SECONDS} s"
-    ok = result.returncode == case.exit_status and result.stdout == case.stdout
-    text = f"ok   {case.source}: {case.title}" if ok else scenarios.describe_mismatch(case, result.stdout, result.returncode)
+    ok, text = scenarios.check_result(case, "host", result.stdout, result.returncode)
     for path in case.absent:
         if os.path.lexists(os.path.join(directory, path)):
             ok = False
             text += f"\nFAIL {case.source}: {path} is still there"
-    if result.stderr and case.exit_status != 99:
+    if result.stderr and case.expected("host")[0] != 99:
         text += f"\n  stderr: {result.stderr[:300]!r}"
     return ok, text
 

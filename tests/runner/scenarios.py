@@ -10,6 +10,9 @@ import sys
 import time
 from dataclasses import dataclass, field
 
+PLATFORMS = ("host", "dosbox", "freedos")
+# "dos" names both DOS platforms at once.
+PLATFORM_GROUPS = {"host": ("host",), "dosbox": ("dosbox",), "freedos": ("freedos",), "dos": ("dosbox", "freedos")}
 TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
 IMAGE_SIZES = (360, 720, 1440)
 
@@ -46,10 +49,43 @@ class Case:
     tail: str = ""
     exit_status: int | None = None
     stdout: bytes = b""
-    only: str | None = None
-    only_reason: str = ""
+    # Platforms the case cannot run on, each with the reason.
+    skipped: dict = field(default_factory=dict)
+    # Platforms that give another result, each with its own expectation.
+    differences: dict = field(default_factory=dict)
     host_env: dict = field(default_factory=dict)
     absent: list = field(default_factory=list)
+
+    def skip_reason(self, platform):
+        """Why the case does not run on this platform, or None."""
+        return self.skipped.get(platform)
+
+    def expected(self, platform):
+        """The exit status and the standard output this platform must give."""
+        difference = self.differences.get(platform)
+        if difference is None:
+            return self.exit_status, self.stdout
+        exit_status = difference.exit_status if difference.exit_status is not None else self.exit_status
+        stdout = difference.stdout if difference.stdout is not None else self.stdout
+        return exit_status, stdout
+
+
+@dataclass
+class Difference:
+    """What one platform gives instead, and why."""
+
+    reason: str
+    exit_status: int | None = None
+    stdout: bytes | None = None
+
+
+def platforms_of(word, where):
+    platforms = []
+    for name in word.split(","):
+        if name not in PLATFORM_GROUPS:
+            raise ScenarioError(f"{where}: unknown platform {name}; one of {', '.join(PLATFORM_GROUPS)}")
+        platforms += PLATFORM_GROUPS[name]
+    return platforms
 
 
 def tokenize(line, where):
@@ -155,6 +191,7 @@ def parse_file(path):
                 current = Fixture(words[1], size)
             elif head == "case":
                 current = Case(" ".join(words[1:]), where)
+                differing = None
             else:
                 raise ScenarioError(f"{where}: expected fixture, image or case")
             continue
@@ -171,6 +208,17 @@ def parse_file(path):
             current.entries.extend(parse_entry(words, where))
             continue
         case = current
+        # Inside an "on" block, exit and output lines belong to the
+        # platforms that block names.
+        if differing and head in ("exit", "line", "lines", "stdout"):
+            for difference in differing:
+                if head == "exit":
+                    difference.exit_status = int(words[1])
+                else:
+                    if difference.stdout is None:
+                        difference.stdout = b""
+                    difference.stdout += output_bytes(head, words, where)
+            continue
         if head == "in":
             case.fixture = words[1]
         elif head == "drive-a":
@@ -182,16 +230,24 @@ def parse_file(path):
                 raise ScenarioError(f"{where}: unknown program {case.program}")
         elif head == "exit":
             case.exit_status = int(words[1])
-        elif head == "line":
-            case.stdout += expected_line(int(words[1]), words[2], where)
-        elif head == "lines":
-            case.stdout += expected_line(int(words[1]), words[2], where) * int(words[3])
-        elif head == "stdout":
-            case.stdout += words[1].encode("latin-1")
-        elif head == "only":
-            if words[1] not in ("host", "dos"):
-                raise ScenarioError(f"{where}: only host or only dos")
-            case.only, case.only_reason = words[1], words[2] if len(words) > 2 else ""
+        elif head in ("line", "lines", "stdout"):
+            case.stdout += output_bytes(head, words, where)
+        elif head in ("only", "not"):
+            if len(words) < 3:
+                raise ScenarioError(f"{where}: {head} PLATFORMS \"REASON\"")
+            named = platforms_of(words[1], where)
+            for platform in PLATFORMS:
+                if (platform in named) == (head == "not"):
+                    case.skipped[platform] = words[2]
+        elif head == "on":
+            if len(words) < 3:
+                raise ScenarioError(f"{where}: on PLATFORMS \"REASON\"")
+            differing = []
+            for platform in platforms_of(words[1], where):
+                if platform in case.differences:
+                    raise ScenarioError(f"{where}: a second difference for {platform}")
+                case.differences[platform] = Difference(words[2])
+                differing.append(case.differences[platform])
         elif head == "host-env":
             case.host_env[words[1]] = words[2]
         elif head == "absent":
@@ -209,6 +265,14 @@ def parse_file(path):
         if case.drive_a and not fixtures[case.drive_a].image_size:
             raise ScenarioError(f"{case.source}: 'drive-a' takes an image")
     return fixtures, cases
+
+
+def output_bytes(head, words, where):
+    if head == "line":
+        return expected_line(int(words[1]), words[2], where)
+    if head == "lines":
+        return expected_line(int(words[1]), words[2], where) * int(words[3])
+    return words[1].encode("latin-1")
 
 
 def expected_line(width, text, where):
@@ -292,20 +356,24 @@ def host_arguments(tail):
     return [tail[1:]]
 
 
-def describe_mismatch(case, stdout, status):
+def check_result(case, platform, stdout, status):
+    """Whether the run gave what the platform must give, and the report line."""
+    wanted_status, wanted_stdout = case.expected(platform)
+    if status == wanted_status and stdout == wanted_stdout:
+        return True, f"ok   {case.source}: {case.title}"
     lines = [f"FAIL {case.source}: {case.title}"]
-    if status != case.exit_status:
-        lines.append(f"  exit status {status}, expected {case.exit_status}")
-    if stdout != case.stdout:
+    if status != wanted_status:
+        lines.append(f"  exit status {status}, expected {wanted_status}")
+    if stdout != wanted_stdout:
         lines.append(f"  stdout {stdout[:400]!r}")
-        lines.append(f"  wanted {case.stdout[:400]!r}")
-        for offset, (got, wanted) in enumerate(zip(stdout, case.stdout)):
+        lines.append(f"  wanted {wanted_stdout[:400]!r}")
+        for offset, (got, wanted) in enumerate(zip(stdout, wanted_stdout)):
             if got != wanted:
                 lines.append(f"  first difference at byte {offset}")
                 break
         else:
-            lines.append(f"  lengths {len(stdout)} and {len(case.stdout)}")
-    return "\n".join(lines)
+            lines.append(f"  lengths {len(stdout)} and {len(wanted_stdout)}")
+    return False, "\n".join(lines)
 
 
 def main_arguments(description):
@@ -335,7 +403,7 @@ __all__ = [
     "ScenarioError",
     "build_directory",
     "build_image",
-    "describe_mismatch",
+    "check_result",
     "host_arguments",
     "main_arguments",
     "parse_file",
