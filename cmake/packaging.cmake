@@ -94,8 +94,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/batchlvl.zip
 set(distribution_outputs ${CMAKE_BINARY_DIR}/batchlvl.zip)
 
 # The diskette is made without root: mkfs.fat writes the empty volume into
-# a file, mcopy fills it. A fixed volume serial number makes every build of
-# the same files give the same image.
+# a file, mcopy fills it, keeping the files' stamps. The volume serial
+# number is fixed, so that two builds' images differ only in their files.
 if(MKFS_FAT AND MCOPY)
   set(image ${CMAKE_BINARY_DIR}/batchlvl.img)
   add_custom_command(OUTPUT ${image}
