@@ -22,11 +22,6 @@ import scenarios  # noqa: E402
 DOSBOX_TIME_LIMIT_SECONDS = 600
 
 
-def batch_text(tail):
-    # The batch processor expands %; a literal one is written twice.
-    return tail.replace("%", "%%")
-
-
 def write_batch(root, numbered_cases):
     lines = ["@ECHO OFF", "SET PATH=C:\\BIN;Z:\\"]
     for number, case in numbered_cases:
@@ -35,7 +30,7 @@ def write_batch(root, numbered_cases):
             f"CD \\{label}",
             f"SET CASE={label}",
             f"SET NEXT=N{number:03d}",
-            f"{case.program}{batch_text(case.tail)}>\\OUT\\{label}.TXT",
+            f"{scenarios.dos_command_line(case)}>\\OUT\\{label}.TXT",
             "GOTO LADDER",
             f":N{number:03d}",
         ]
@@ -65,6 +60,8 @@ def run_group(image_name, numbered_cases, fixtures, programs, work):
         os.makedirs(directory)
         if case.fixture:
             scenarios.build_directory(fixtures[case.fixture], directory)
+        if case.batch:
+            scenarios.install_batch_file(case, directory)
     write_batch(root, numbered_cases)
 
     autoexec = [f"mount c {root}"]

@@ -55,13 +55,19 @@ class Case:
     differences: dict = field(default_factory=dict)
     host_env: dict = field(default_factory=dict)
     absent: list = field(default_factory=list)
+    # A batch file that the case runs in place of a program: its path, and
+    # the name it has in the case's directory.
+    batch: str | None = None
 
     def skip_reason(self, platform):
         """Why the case does not run on this platform, or None."""
         return self.skipped.get(platform)
 
     def expected(self, platform):
-        """The exit status and the standard output this platform must give."""
+        """The exit status and the standard output this platform must give.
+
+        A batch file has no exit status of its own: for a batch case the
+        status is None and only the output counts."""
         difference = self.differences.get(platform)
         if difference is None:
             return self.exit_status, self.stdout
@@ -199,7 +205,13 @@ def parse_file(path):
             if isinstance(current, Fixture):
                 fixtures[current.name] = current
             else:
-                if current.program is None or current.exit_status is None:
+                if current.batch:
+                    differing_exit = any(d.exit_status is not None for d in current.differences.values())
+                    if current.exit_status is not None or differing_exit:
+                        raise ScenarioError(f"{current.source}: a batch file has no exit status to expect")
+                    if not current.skip_reason("host"):
+                        raise ScenarioError(f"{current.source}: a batch case needs a DOS command interpreter: only dos")
+                elif current.program is None or current.exit_status is None:
                     raise ScenarioError(f"{current.source}: a case needs run and exit")
                 cases.append(current)
             current = None
@@ -228,6 +240,14 @@ def parse_file(path):
             case.tail = words[2] if len(words) > 2 else ""
             if case.program not in TOOLS:
                 raise ScenarioError(f"{where}: unknown program {case.program}")
+        elif head == "batch":
+            if len(words) < 2:
+                raise ScenarioError(f"{where}: batch FILE [\"TAIL\"]")
+            case.batch = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1]))
+            case.program = os.path.basename(case.batch).upper()
+            case.tail = words[2] if len(words) > 2 else ""
+            if not case.program.endswith(".BAT") or not os.path.isfile(case.batch):
+                raise ScenarioError(f"{where}: no batch file {words[1]}")
         elif head == "exit":
             case.exit_status = int(words[1])
         elif head in ("line", "lines", "stdout"):
@@ -356,9 +376,36 @@ def host_arguments(tail):
     return [tail[1:]]
 
 
+def dos_command_line(case):
+    """The line that a DOS runner's batch file uses to run the case, before
+    the redirection of its standard output.
+
+    DOS does not redirect the output of a batch file started by its name or
+    by CALL, so a second command interpreter runs it: COMMAND /C takes the
+    redirection for everything the batch file writes, and returns when the
+    batch file ends. The exit status it leaves says nothing about the batch
+    file. The batch processor expands %, so a literal one is written twice;
+    %COMSPEC% itself is expanded, to the interpreter the DOS started with."""
+    tail = case.tail.replace("%", "%%")
+    if case.batch:
+        return f"%COMSPEC% /C {case.program}{tail}"
+    return f"{case.program}{tail}"
+
+
+def install_batch_file(case, directory):
+    """Copies the batch file of a batch case into the case's directory, with
+    the CR LF line ends that DOS reads."""
+    with open(case.batch, "rb") as source:
+        text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    with open(os.path.join(directory, case.program), "wb") as target:
+        target.write(text)
+
+
 def check_result(case, platform, stdout, status):
     """Whether the run gave what the platform must give, and the report line."""
     wanted_status, wanted_stdout = case.expected(platform)
+    if wanted_status is None:
+        status = None
     if status == wanted_status and stdout == wanted_stdout:
         return True, f"ok   {case.source}: {case.title}"
     lines = [f"FAIL {case.source}: {case.title}"]
@@ -404,6 +451,8 @@ __all__ = [
     "build_directory",
     "build_image",
     "check_result",
+    "dos_command_line",
+    "install_batch_file",
     "host_arguments",
     "main_arguments",
     "parse_file",
