@@ -1,0 +1,93 @@
+// What the host's file services share among their files: a name cut into
+// its drive and components, the directory its path leads to, the lookup of
+// one host entry by a DOS component, and the DOS stamp of a host time.
+#pragma once
+
+#include "dos/host/drives.h"
+#include "dos/host/fat_volume.h"
+#include "dos/host/names.h"
+#include "dos/services.h"
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace dos::host {
+
+// --- Paths (paths.cpp) -----------------------------------------------------
+
+// A name cut into its drive, whether it starts at the root, the directory
+// components and the final component (empty after a trailing separator).
+struct SplitName {
+    char letter = 'C';
+    DriveKind kind = DriveKind::Host;
+    bool fromRoot = false;
+    std::string_view directories[MaxNameLength];
+    int directoryCount = 0;
+    std::string_view final;
+};
+
+void Split(const char* name, SplitName& split);
+
+// Cuts the name from its field and splits it; name keeps the text that
+// split points into.
+ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitName& split);
+
+// directory and name joined by one slash.
+std::string Join(const std::string& directory, std::string_view name);
+
+// The host directory that the directory components lead to, as an absolute
+// path. "." stays, ".." goes up, and going above the root, a wildcard or a
+// component that is no directory give "path not found".
+ErrorCode ResolveHostDirectory(const SplitName& split, std::string& path);
+
+// The cluster of the volume directory that the directory components lead
+// to; 0 is the root.
+ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split, uint16_t& cluster);
+
+// DOS reports a critical error that the handler failed as the extended
+// error 13h above the error byte: not ready (02h) becomes 15h.
+ErrorCode ErrorFromDiskError(uint8_t diskError);
+
+// --- Device names (device_names.cpp) ---------------------------------------
+
+// The device that a final component names, whatever its extension.
+enum class Device : uint8_t { None, Printer, Null };
+
+Device DeviceNamed(std::string_view component);
+
+// --- Lookup (lookup.cpp) ---------------------------------------------------
+
+enum class EntryType : uint8_t { Directory, File, Other };
+
+EntryType TypeOf(const struct stat& status);
+
+struct HostEntry {
+    std::string name;
+    EntryType type = EntryType::Other;
+    struct stat status { };
+};
+
+// Whether a component can be a DOS name at all: DOS name characters and
+// dots, nothing else. Other bytes (control characters, blanks, 80h and up)
+// can only be found under their exact host name.
+bool CouldBeDosName(std::string_view component);
+
+// Finds a directory entry by a component, as DOS would see it on the host:
+// the exact host name first, else the byte-wise smallest host name whose DOS
+// name is the component's. Only directories and regular files (symlinks
+// followed) count. Returns Success, file not found, or the error that kept
+// the directory from being read.
+ErrorCode FindHostEntry(const std::string& directory, std::string_view component, HostEntry& found);
+
+// The existing host entry that a name without wildcards names, in the
+// directory its path leads to.
+ErrorCode FindNamedHostEntry(const SplitName& split, std::string& directory, HostEntry& existing);
+
+// --- Stamps (stamps.cpp) ---------------------------------------------------
+
+// A host time as a DOS date and time, clamped to the years DOS can hold.
+void StampFromTime(time_t seconds, uint16_t& date, uint16_t& time);
+
+} // namespace dos::host

@@ -1,0 +1,114 @@
+// Names cut into drive and components, and the directory that a name's path
+// leads to, on the host's file system and on a FAT volume.
+#include "dos/host/files.h"
+#include "dos/name_field.h"
+
+#include <unistd.h>
+
+namespace dos::host {
+namespace {
+
+bool IsSeparator(char character) { return character == '\\' || character == '/'; }
+
+} // namespace
+
+ErrorCode ErrorFromDiskError(uint8_t diskError)
+{
+    return diskError == NotFatVolume ? ErrorGeneralFailure : static_cast<ErrorCode>(0x13 + diskError);
+}
+
+void Split(const char* name, SplitName& split)
+{
+    std::string_view rest(name);
+    if (rest.size() >= 2 && rest[1] == ':') {
+        split.letter = static_cast<char>(rest[0] >= 'a' && rest[0] <= 'z' ? rest[0] - 'a' + 'A' : rest[0]);
+        rest.remove_prefix(2);
+    }
+    split.kind = KindOfDrive(split.letter);
+    split.fromRoot = !rest.empty() && IsSeparator(rest[0]);
+    size_t start = 0;
+    for (size_t position = 0; position <= rest.size(); ++position) {
+        if (position < rest.size() && !IsSeparator(rest[position]))
+            continue;
+        std::string_view piece = rest.substr(start, position - start);
+        start = position + 1;
+        if (position == rest.size())
+            split.final = piece;
+        else if (!piece.empty())
+            split.directories[split.directoryCount++] = piece;
+    }
+}
+
+ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitName& split)
+{
+    if (!CopyNameField(field, name))
+        return ErrorPathNotFound;
+    Split(name, split);
+    return split.kind == DriveKind::Invalid ? ErrorInvalidDrive : Success;
+}
+
+std::string Join(const std::string& directory, std::string_view name)
+{
+    std::string path = directory;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+ErrorCode ResolveHostDirectory(const SplitName& split, std::string& path)
+{
+    if (split.fromRoot) {
+        path.assign(1, '/'); // assign(1, ...) sidesteps a false -Wrestrict of GCC 12
+    } else {
+        char working[4096];
+        if (!::getcwd(working, sizeof working))
+            return ErrorPathNotFound;
+        path = working;
+    }
+    for (int index = 0; index < split.directoryCount; ++index) {
+        std::string_view component = split.directories[index];
+        if (component == ".")
+            continue;
+        if (component == "..") {
+            if (path == "/")
+                return ErrorPathNotFound;
+            size_t slash = path.rfind('/');
+            path.erase(slash == 0 ? 1 : slash);
+            continue;
+        }
+        if (HasWildcards(component))
+            return ErrorPathNotFound;
+        HostEntry entry;
+        if (FindHostEntry(path, component, entry) != Success || entry.type != EntryType::Directory)
+            return ErrorPathNotFound;
+        path = Join(path, entry.name);
+    }
+    return Success;
+}
+
+ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split, uint16_t& cluster)
+{
+    cluster = 0;
+    for (int index = 0; index < split.directoryCount; ++index) {
+        std::string_view component = split.directories[index];
+        if (component == ".")
+            continue;
+        if (component == ".." && cluster == 0)
+            return ErrorPathNotFound;
+        if (HasWildcards(component))
+            return ErrorPathNotFound;
+        DosName name;
+        MakeTemplate(component, name);
+        DirectoryEntry entry;
+        bool found;
+        if (uint8_t outcome = volume.FindEntry(cluster, name, entry, found); outcome != disk_error::None)
+            return ErrorFromDiskError(outcome);
+        if (!found || !(entry.attribute & attribute::Directory))
+            return ErrorPathNotFound;
+        cluster = entry.firstCluster;
+    }
+    return Success;
+}
+
+} // namespace dos::host

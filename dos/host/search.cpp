@@ -1,0 +1,287 @@
+// Find First and Find Next on the host: the search slots that hold each
+// search's state, the mask rules, and the walk over a host directory or a
+// FAT volume's directory.
+#include "dos/host/files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+namespace dos::host {
+namespace {
+
+constexpr uint8_t SelectingBits = attribute::Hidden | attribute::System | attribute::Directory | attribute::VolumeLabel;
+
+// A search's state lives here; the record's reserved bytes only name the
+// slot. DOS keeps no table, so a program may leave a search unfinished:
+// when every slot is taken, the one used longest ago is given up.
+constexpr int SearchSlots = 8;
+constexpr uint8_t SlotMark[2] = { 'B', 'L' };
+
+struct Search {
+    bool inUse = false;
+    uint32_t generation = 0;
+    uint64_t lastUse = 0;
+    DriveKind kind = DriveKind::Host;
+    DosName searchTemplate {};
+    uint8_t mask = 0;
+    // Host directories.
+    DIR* listing = nullptr;
+    int dotEntriesLeft = 0; // "." and ".." still to offer, in a subdirectory
+    bool exactAllowed = false; // the final component has no wildcards
+    std::string exactName;
+    // FAT volumes.
+    FatVolume volume;
+    DirectoryCursor cursor;
+};
+
+Search searches[SearchSlots];
+uint64_t searchClock = 0;
+uint32_t searchGeneration = 0;
+
+void EndSearch(Search& search)
+{
+    if (search.listing)
+        ::closedir(search.listing);
+    search.listing = nullptr;
+    search.volume.Close();
+    search.exactName.clear();
+    search.inUse = false;
+}
+
+Search* SearchOf(const SearchRecord& record)
+{
+    if (record.reserved[18] != SlotMark[0] || record.reserved[19] != SlotMark[1] || record.reserved[13] >= SearchSlots)
+        return nullptr;
+    Search& search = searches[record.reserved[13]];
+    uint32_t generation;
+    std::memcpy(&generation, &record.reserved[14], sizeof generation);
+    return search.inUse && search.generation == generation ? &search : nullptr;
+}
+
+Search& TakeSearchSlot(SearchRecord& record, char letter)
+{
+    int chosen = 0;
+    for (int slot = 0; slot < SearchSlots; ++slot) {
+        if (!searches[slot].inUse) {
+            chosen = slot;
+            break;
+        }
+        if (searches[slot].lastUse < searches[chosen].lastUse)
+            chosen = slot;
+    }
+    Search& search = searches[chosen];
+    EndSearch(search);
+    search.inUse = true;
+    search.generation = ++searchGeneration;
+    search.lastUse = ++searchClock;
+    // Like DOS, the reserved bytes start with the drive, the template and
+    // the mask; then come the slot and its generation.
+    std::memset(record.reserved, 0, sizeof record.reserved);
+    record.reserved[0] = static_cast<uint8_t>(letter);
+    record.reserved[13] = static_cast<uint8_t>(chosen);
+    std::memcpy(&record.reserved[14], &search.generation, sizeof search.generation);
+    record.reserved[18] = SlotMark[0];
+    record.reserved[19] = SlotMark[1];
+    return search;
+}
+
+// Hidden, system, directory and label entries only come when the mask asks
+// for them; a mask of the label bit alone asks for the label only.
+bool MaskSelects(uint8_t found, uint8_t mask)
+{
+    if (mask == attribute::VolumeLabel)
+        return (found & attribute::VolumeLabel) != 0;
+    return (found & SelectingBits & ~mask) == 0;
+}
+
+void FillRecord(SearchRecord& record, const DosName& name, uint8_t found, uint16_t date, uint16_t time, uint32_t size)
+{
+    record.foundAttribute = found;
+    record.date = date;
+    record.time = time;
+    record.size = size;
+    FormatDosName(name, record.name);
+    record.stamp = date == 0 && time == 0 ? FileStamp {} : UnpackStamp(date, time);
+    record.attributeWord = found;
+}
+
+uint32_t SizeOf(const struct stat& status)
+{
+    if (S_ISDIR(status.st_mode))
+        return 0;
+    return status.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(status.st_size);
+}
+
+void FillFromStatus(SearchRecord& record, const DosName& name, uint8_t found, const struct stat& status)
+{
+    if (!(status.st_mode & S_IWUSR))
+        found |= attribute::ReadOnly;
+    uint16_t date, time;
+    StampFromTime(status.st_mtime, date, time);
+    FillRecord(record, name, found, date, time, SizeOf(status));
+}
+
+// The next matching entry of a host directory. NamesOnly classifies by the
+// directory entry's type and calls stat only for links and unknown types.
+ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
+{
+    int directory = ::dirfd(search.listing);
+    while (search.dotEntriesLeft > 0) {
+        const char* dots = search.dotEntriesLeft-- == 2 ? "." : "..";
+        DosName name;
+        MakeTemplate(dots, name);
+        if (!MatchesTemplate(search.searchTemplate, name))
+            continue;
+        struct stat status;
+        if (fill == SearchFill::NamesOnly)
+            FillRecord(record, name, attribute::Directory, 0, 0, 0);
+        else if (::fstatat(directory, dots, &status, 0) == 0)
+            FillFromStatus(record, name, attribute::Directory, status);
+        else
+            continue;
+        return Success;
+    }
+    for (;;) {
+        const dirent* entry = ::readdir(search.listing);
+        if (!entry)
+            return ErrorNoMoreFiles;
+        const char* hostName = entry->d_name;
+        if (hostName[0] == '.' && (hostName[1] == '\0' || (hostName[1] == '.' && hostName[2] == '\0')))
+            continue;
+        DosName name;
+        DosNameOf(hostName, name);
+        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == hostName))
+            continue;
+
+        struct stat status;
+        bool haveStatus = false;
+        EntryType type;
+        if (fill == SearchFill::NamesOnly && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+            type = entry->d_type == DT_DIR ? EntryType::Directory
+                : entry->d_type == DT_REG  ? EntryType::File
+                                           : EntryType::Other;
+        } else {
+            if (::fstatat(directory, hostName, &status, 0) != 0)
+                continue; // a dangling link
+            haveStatus = true;
+            type = TypeOf(status);
+        }
+        if (type == EntryType::Other)
+            continue;
+        uint8_t found = type == EntryType::Directory ? attribute::Directory : attribute::Archive;
+        if (hostName[0] == '.')
+            found |= attribute::Hidden;
+        if (!MaskSelects(found, search.mask))
+            continue;
+        if (fill == SearchFill::NamesOnly || !haveStatus)
+            FillRecord(record, name, found, 0, 0, 0);
+        else
+            FillFromStatus(record, name, found, status);
+        return Success;
+    }
+}
+
+ErrorCode NextVolumeMatch(Search& search, SearchRecord& record)
+{
+    for (;;) {
+        DirectoryEntry entry;
+        bool found;
+        if (uint8_t outcome = search.volume.ReadDirectory(search.cursor, entry, found); outcome != disk_error::None)
+            return ErrorFromDiskError(outcome);
+        if (!found)
+            return ErrorNoMoreFiles;
+        if (!MatchesTemplate(search.searchTemplate, entry.name) || !MaskSelects(entry.attribute, search.mask))
+            continue;
+        // Only the root holds the volume's label; a stray label entry
+        // elsewhere is no entry at all.
+        if ((entry.attribute & attribute::VolumeLabel) && search.cursor.firstCluster != 0)
+            continue;
+        FillRecord(record, entry.name, entry.attribute, entry.date, entry.time,
+            entry.attribute & (attribute::Directory | attribute::VolumeLabel) ? 0 : entry.size);
+        // The stored stamp is handed on even when it is all zero.
+        record.stamp = UnpackStamp(entry.date, entry.time);
+        return Success;
+    }
+}
+
+ErrorCode NextMatch(Search& search, SearchRecord& record, SearchFill fill)
+{
+    search.lastUse = ++searchClock;
+    ErrorCode outcome
+        = search.kind == DriveKind::Host ? NextHostMatch(search, record, fill) : NextVolumeMatch(search, record);
+    if (outcome != Success)
+        EndSearch(search);
+    return outcome;
+}
+
+ErrorCode StartHostSearch(const SplitName& split, Search& search)
+{
+    std::string directory;
+    if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
+        return outcome;
+    search.listing = ::opendir(directory.c_str());
+    if (!search.listing)
+        return errno == EACCES ? ErrorAccessDenied : ErrorPathNotFound;
+    search.dotEntriesLeft = directory == "/" || !(search.mask & attribute::Directory) ? 0 : 2;
+    search.exactAllowed = !HasWildcards(split.final);
+    if (search.exactAllowed)
+        search.exactName = split.final;
+    return Success;
+}
+
+ErrorCode StartVolumeSearch(const SplitName& split, Search& search)
+{
+    if (uint8_t outcome = search.volume.Open(split.letter); outcome != disk_error::None)
+        return ErrorFromDiskError(outcome);
+    uint16_t cluster;
+    if (ErrorCode outcome = ResolveVolumeDirectory(search.volume, split, cluster); outcome != Success)
+        return outcome;
+    search.cursor = StartOfDirectory(cluster);
+    return Success;
+}
+
+} // namespace
+} // namespace dos::host
+
+namespace dos {
+using namespace host;
+
+ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill fill)
+{
+    if (Search* old = SearchOf(record))
+        EndSearch(*old);
+    char name[MaxNameLength + 1];
+    SplitName split;
+    if (ErrorCode outcome = SplitField(field, name, split); outcome != Success)
+        return outcome;
+    // As DOS does, a name that ends in a separator finds nothing.
+    if (split.final.empty())
+        return ErrorNoMoreFiles;
+
+    uint8_t mask = static_cast<uint8_t>(record.attributeWord);
+    Search& search = TakeSearchSlot(record, split.letter);
+    search.kind = split.kind;
+    search.mask = mask;
+    MakeTemplate(split.final, search.searchTemplate);
+    std::memcpy(&record.reserved[1], search.searchTemplate, DosNameLength);
+    record.reserved[12] = mask;
+
+    ErrorCode outcome
+        = split.kind == DriveKind::Host ? StartHostSearch(split, search) : StartVolumeSearch(split, search);
+    if (outcome != Success) {
+        EndSearch(search);
+        return outcome;
+    }
+    return NextMatch(search, record, fill);
+}
+
+ErrorCode FindNext(SearchRecord& record, SearchFill fill)
+{
+    Search* search = SearchOf(record);
+    if (!search)
+        return ErrorNoMoreFiles;
+    return NextMatch(*search, record, fill);
+}
+
+} // namespace dos
