@@ -171,6 +171,13 @@ enum class SearchFill : uint8_t { Everything, NamesOnly };
 ErrorCode FindFirst(const char* name, SearchRecord& record, SearchFill fill = SearchFill::Everything);
 ErrorCode FindNext(SearchRecord& record, SearchFill fill = SearchFill::Everything);
 
+// Whether the directory that a search for name looks through is the
+// current directory of the current drive, however name spells it: "*.*",
+// "C:*.*", ".\*.*", "..\HERE\*.*" and a full path may all be the same
+// directory. False when that directory cannot be told, as for a path that
+// does not exist.
+bool SearchesCurrentDirectory(const char* name);
+
 ErrorCode DeleteFile(const char* name);
 OpenResult OpenFile(const char* name, uint8_t accessMode);
 OpenResult CreateFile(const char* name); // replaces an existing file

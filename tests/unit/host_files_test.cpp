@@ -448,4 +448,26 @@ TEST_F(HostFiles, SearchesKeepTheirOwnState)
     EXPECT_EQ(dos::FindNext(fresh), dos::ErrorNoMoreFiles);
 }
 
+// WILDROLL leaves its own work file out of a listing of the current
+// directory, however the pattern spells that directory; the directory is
+// told by where it is, not by how it is named.
+TEST_F(HostFiles, WhetherASearchLooksThroughTheCurrentDirectory)
+{
+    std::string base = directory.substr(directory.rfind('/') + 1);
+    std::string upward = "..\\" + base + "\\*.*";
+    std::string full = directory + "\\*.*";
+    std::string fullWithDrive = "C:" + directory + "/*.*";
+    for (const char* here : { "*.*", "WILDROLL.$$$", "C:*.*", "c:*.*", ".\\*.*", "SUB\\..\\*.*", upward.c_str(),
+             full.c_str(), fullWithDrive.c_str() })
+        EXPECT_TRUE(dos::SearchesCurrentDirectory(here)) << here;
+    for (const char* elsewhere :
+        { "SUB\\*.*", "DIRLINK\\*.*", "..\\*.*", "\\*.*", "A:*.*", "Q:*.*", "NOSUB\\*.*", "DATA.TXT\\*.*", "S*\\*.*" })
+        EXPECT_FALSE(dos::SearchesCurrentDirectory(elsewhere)) << elsewhere;
+
+    // From the subdirectory, the link to it leads to the same directory.
+    ASSERT_EQ(::chdir("sub"), 0);
+    EXPECT_TRUE(dos::SearchesCurrentDirectory("..\\DIRLINK\\*.*"));
+    EXPECT_FALSE(dos::SearchesCurrentDirectory("..\\*.*"));
+}
+
 } // namespace
