@@ -10,6 +10,15 @@ namespace dos::host {
 // Records the program's arguments; the command tail is rebuilt from them.
 void SetArguments(int argc, char** argv);
 
+// Makes a write to a pipe whose reader has gone fail with an error that
+// the writer sees, as a DOS write to a device that takes nothing does,
+// instead of ending the process. Defined with the process services.
+void IgnoreBrokenPipes();
+
+// Makes SIGINT, SIGTERM and SIGHUP remove a guarded work file before they
+// end the process. Defined with the ending of a run from outside.
+void CatchEndingSignals();
+
 // errno as the DOS error number that DOS would give for the same failure.
 ErrorCode ErrorFromErrno(int error);
 

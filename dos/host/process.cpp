@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +52,16 @@ void SetArguments(int argc, char** argv)
     }
     tailText[length] = '\r';
     tailCount = static_cast<uint8_t>(length);
+}
+
+void IgnoreBrokenPipes()
+{
+    // A program that writes into "| head -1" goes on to its own end and
+    // exit status, as its lines are written without a result.
+    struct sigaction ignoring { };
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    ::sigaction(SIGPIPE, &ignoring, nullptr);
 }
 
 ErrorCode ErrorFromErrno(int error)
