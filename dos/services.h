@@ -42,6 +42,7 @@ constexpr uint8_t System = 0x04;
 constexpr uint8_t VolumeLabel = 0x08;
 constexpr uint8_t Directory = 0x10;
 constexpr uint8_t Archive = 0x20;
+constexpr uint8_t Device = 0x40; // what a search finds for a device name
 } // namespace attribute
 
 struct FileStamp {

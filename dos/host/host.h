@@ -26,11 +26,13 @@ enum class OpenKind : uint8_t {
     HostFile, // an open host file descriptor
     VolumeFile, // a file on a FAT volume; only its stamp is kept
     Printer, // the printer device: writes time out instead of blocking
+    Device, // another DOS device; no descriptor when it has no host counterpart
 };
 
 struct OpenEntry {
     OpenKind kind = OpenKind::HostFile;
     int descriptor = -1;
+    // The stamp of a volume file, or of a device: the moment it was opened.
     uint16_t date = 0;
     uint16_t time = 0;
 };

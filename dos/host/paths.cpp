@@ -112,6 +112,19 @@ ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split
     return Success;
 }
 
+ErrorCode CheckDirectory(const SplitName& split)
+{
+    if (split.kind == DriveKind::Host) {
+        std::string directory;
+        return ResolveHostDirectory(split, directory);
+    }
+    FatVolume volume;
+    if (uint8_t outcome = volume.Open(split.letter); outcome != disk_error::None)
+        return ErrorFromDiskError(outcome);
+    uint16_t cluster;
+    return ResolveVolumeDirectory(volume, split, cluster);
+}
+
 } // namespace dos::host
 
 namespace dos {

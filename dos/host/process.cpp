@@ -21,6 +21,7 @@ namespace {
 constexpr int LongestTail = 126;
 constexpr int FirstFreeHandle = 5;
 constexpr int HandleLimit = 20;
+constexpr ErrorCode WriteFault = 0x1D;
 
 char tailText[LongestTail + 1] = { '\r' };
 uint8_t tailCount = 0;
@@ -180,6 +181,8 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 {
     if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Printer)
         return WriteToPrinter(entry->descriptor, bytes, count);
+    else if (entry && entry->kind == OpenKind::Device && entry->descriptor < 0)
+        return { WriteFault, 0 }; // a device with nothing behind it takes nothing
     int descriptor = DescriptorOf(handle);
     if (descriptor < 0)
         return { ErrorInvalidHandle, 0 };
@@ -194,6 +197,8 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 
 TransferResult Read(Handle handle, void* bytes, uint16_t count)
 {
+    if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Device && entry->descriptor < 0)
+        return { Success, 0 }; // and gives nothing
     int descriptor = DescriptorOf(handle);
     if (descriptor < 0)
         return { ErrorInvalidHandle, 0 };
