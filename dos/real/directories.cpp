@@ -20,23 +20,22 @@ bool IsSeparator(char character) { return character == '\\' || character == '/';
 
 // The canonical name that DOS makes of name (function 60h, from DOS 3.0
 // on), and the length of its directory part: everything in front of its
-// last backslash. Drive letters, "." and "..", substituted and joined
-// drives are all resolved by DOS itself, so two spellings of one directory
-// give the same text.
-bool CanonicalDirectory(const char* name, char (&canonical)[CanonicalLength], int& length)
+// last backslash, 0 when DOS cannot make the name. Drive letters, "." and
+// "..", substituted and joined drives are all resolved by DOS itself, so
+// two spellings of one directory give the same text.
+uint8_t CanonicalDirectory(const char* name, char (&canonical)[CanonicalLength])
 {
     Registers registers;
     registers.ax = 0x6000;
     registers.si = Offset(name);
     registers.di = Offset(canonical);
     CallDos(registers);
-    if (registers.carry)
-        return false;
-    length = -1;
-    for (int index = 0; index < CanonicalLength && canonical[index] != '\0'; ++index)
-        if (canonical[index] == '\\')
-            length = index;
-    return length >= 0;
+    uint8_t length = 0;
+    if (!registers.carry)
+        for (uint8_t index = 0; index < CanonicalLength && canonical[index] != '\0'; ++index)
+            if (canonical[index] == '\\')
+                length = index;
+    return length;
 }
 
 // Before DOS 3.0 there is no canonical name, so only the spelling can tell:
@@ -48,13 +47,13 @@ bool SpelledAsCurrentDirectory(const char* name)
             return false;
         name += 2;
     }
-    int start = 0;
-    for (int index = 0; name[index] != '\0'; ++index) {
-        if (!IsSeparator(name[index]))
+    const char* start = name;
+    for (; *name != '\0'; ++name) {
+        if (!IsSeparator(*name))
             continue;
-        if (index - start != 1 || name[start] != '.')
+        if (name - start != 1 || *start != '.')
             return false;
-        start = index + 1;
+        start = name + 1;
     }
     return true;
 }
@@ -69,15 +68,14 @@ bool SearchesCurrentDirectory(const char* field)
     if (DosMajorVersion() < 3)
         return SpelledAsCurrentDirectory(name);
 
+    // A canonical name begins with the drive, so a directory part is never
+    // empty.
     char searched[CanonicalLength];
     char current[CanonicalLength];
-    int searchedLength;
-    int currentLength;
-    if (!CanonicalDirectory(name, searched, searchedLength) || !CanonicalDirectory(NameHere, current, currentLength))
+    uint8_t length = CanonicalDirectory(name, searched);
+    if (length == 0 || length != CanonicalDirectory(NameHere, current))
         return false;
-    if (searchedLength != currentLength)
-        return false;
-    for (int index = 0; index < searchedLength; ++index)
+    for (uint8_t index = 0; index < length; ++index)
         if (searched[index] != current[index])
             return false;
     return true;
