@@ -42,6 +42,7 @@ constexpr uint8_t System = 0x04;
 constexpr uint8_t VolumeLabel = 0x08;
 constexpr uint8_t Directory = 0x10;
 constexpr uint8_t Archive = 0x20;
+constexpr uint8_t Device = 0x40; // what a search finds for a device name
 } // namespace attribute
 
 struct FileStamp {
@@ -170,6 +171,13 @@ enum class SearchFill : uint8_t { Everything, NamesOnly };
 
 ErrorCode FindFirst(const char* name, SearchRecord& record, SearchFill fill = SearchFill::Everything);
 ErrorCode FindNext(SearchRecord& record, SearchFill fill = SearchFill::Everything);
+
+// Whether the directory that a search for name looks through is the
+// current directory of the current drive, however name spells it: "*.*",
+// "C:*.*", ".\*.*", "..\HERE\*.*" and a full path may all be the same
+// directory. False when that directory cannot be told, as for a path that
+// does not exist.
+bool SearchesCurrentDirectory(const char* name);
 
 ErrorCode DeleteFile(const char* name);
 OpenResult OpenFile(const char* name, uint8_t accessMode);

@@ -4,5 +4,7 @@
 int main(int argc, char** argv)
 {
     dos::host::SetArguments(argc, argv);
+    dos::host::IgnoreBrokenPipes();
+    dos::host::CatchEndingSignals();
     frame::RunFrame();
 }

@@ -3,6 +3,7 @@
 // one host entry by a DOS component, and the DOS stamp of a host time.
 #pragma once
 
+#include "dos/host/device_names.h"
 #include "dos/host/drives.h"
 #include "dos/host/fat_volume.h"
 #include "dos/host/names.h"
@@ -46,16 +47,13 @@ ErrorCode ResolveHostDirectory(const SplitName& split, std::string& path);
 // to; 0 is the root.
 ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split, uint16_t& cluster);
 
+// Whether the directory that the directory components lead to exists, on
+// the host or on a FAT volume: Success, or the error that DOS gives.
+ErrorCode CheckDirectory(const SplitName& split);
+
 // DOS reports a critical error that the handler failed as the extended
 // error 13h above the error byte: not ready (02h) becomes 15h.
 ErrorCode ErrorFromDiskError(uint8_t diskError);
-
-// --- Device names (device_names.cpp) ---------------------------------------
-
-// The device that a final component names, whatever its extension.
-enum class Device : uint8_t { None, Printer, Null };
-
-Device DeviceNamed(std::string_view component);
 
 // --- Lookup (lookup.cpp) ---------------------------------------------------
 

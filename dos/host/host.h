@@ -10,6 +10,15 @@ namespace dos::host {
 // Records the program's arguments; the command tail is rebuilt from them.
 void SetArguments(int argc, char** argv);
 
+// Makes a write to a pipe whose reader has gone fail with an error that
+// the writer sees, as a DOS write to a device that takes nothing does,
+// instead of ending the process. Defined with the process services.
+void IgnoreBrokenPipes();
+
+// Makes SIGINT, SIGTERM and SIGHUP remove a guarded work file before they
+// end the process. Defined with the ending of a run from outside.
+void CatchEndingSignals();
+
 // errno as the DOS error number that DOS would give for the same failure.
 ErrorCode ErrorFromErrno(int error);
 
@@ -17,11 +26,13 @@ enum class OpenKind : uint8_t {
     HostFile, // an open host file descriptor
     VolumeFile, // a file on a FAT volume; only its stamp is kept
     Printer, // the printer device: writes time out instead of blocking
+    Device, // another DOS device; no descriptor when it has no host counterpart
 };
 
 struct OpenEntry {
     OpenKind kind = OpenKind::HostFile;
     int descriptor = -1;
+    // The stamp of a volume file, or of a device: the moment it was opened.
     uint16_t date = 0;
     uint16_t time = 0;
 };

@@ -1,9 +1,10 @@
 // Open, Create, Create New and Delete on the host: a named host entry
-// opened or made as a regular file, and the PRN and NUL devices.
+// opened or made as a regular file, and the DOS devices.
 #include "dos/host/files.h"
 #include "dos/host/host.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,6 +55,51 @@ std::string NewFileName(std::string_view component)
     return ValidDosName(text, name) ? std::string(text) : std::string {};
 }
 
+// Opens the device that a name stands for, in a directory that exists.
+// Every device always exists, so Create New fails on each; Open and Create
+// give a handle whose stamp is the moment of the opening, as a DOS kernel
+// gives a device's. Reading the printer gives nothing, so only a handle for
+// writing goes to the printer services.
+OpenResult OpenDevice(const SplitName& split, const DeviceName& device, int flags, bool createNew)
+{
+    if (ErrorCode outcome = CheckDirectory(split); outcome != Success)
+        return { outcome, NoHandle };
+    if (createNew)
+        return { ErrorFileExists, NoHandle };
+    bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    OpenResult opened { ErrorGeneralFailure, NoHandle };
+    switch (device.device) {
+    case Device::Null:
+        opened = OpenHostPath("/dev/null", flags, 0, true);
+        break;
+    case Device::Console: {
+        int descriptor = ::fcntl(reading ? StandardInput : StandardOutput, F_DUPFD_CLOEXEC, 0);
+        if (descriptor < 0)
+            return { ErrorFromErrno(errno), NoHandle };
+        opened = AddOpenFile({ OpenKind::Device, descriptor });
+        if (opened.error != Success)
+            ::close(descriptor);
+        break;
+    }
+    case Device::Printer:
+        if (!reading) {
+            opened = OpenPrinter(false);
+            break;
+        }
+        [[fallthrough]];
+    case Device::Unmapped:
+        opened = AddOpenFile({ OpenKind::Device, -1 });
+        break;
+    }
+    if (opened.error != Success)
+        return opened;
+    OpenEntry* entry = FindOpenFile(opened.handle);
+    if (entry->kind == OpenKind::HostFile)
+        entry->kind = OpenKind::Device;
+    StampFromTime(std::time(nullptr), entry->date, entry->time);
+    return opened;
+}
+
 enum class CreateMode : uint8_t { Replace, New };
 
 OpenResult CreateWith(const char* field, CreateMode mode)
@@ -62,10 +108,8 @@ OpenResult CreateWith(const char* field, CreateMode mode)
     SplitName split;
     if (ErrorCode outcome = SplitField(field, name, split); outcome != Success)
         return { outcome, NoHandle };
-    if (Device device = DeviceNamed(split.final); device == Device::Printer)
-        return OpenPrinter(mode == CreateMode::New);
-    else if (device == Device::Null)
-        return OpenHostPath("/dev/null", O_RDWR, 0, true);
+    if (const DeviceName* device = DeviceNamed(split.final))
+        return OpenDevice(split, *device, O_RDWR, mode == CreateMode::New);
     if (split.kind == DriveKind::Diskette)
         return { ErrorAccessDenied, NoHandle };
 
@@ -109,7 +153,7 @@ ErrorCode DeleteFile(const char* field)
     SplitName split;
     if (ErrorCode outcome = SplitField(field, name, split); outcome != Success)
         return outcome;
-    if (DeviceNamed(split.final) != Device::None || split.kind == DriveKind::Diskette)
+    if (DeviceNamed(split.final) || split.kind == DriveKind::Diskette)
         return ErrorAccessDenied;
     std::string directory;
     HostEntry existing;
@@ -135,10 +179,8 @@ OpenResult OpenFile(const char* field, uint8_t accessMode)
         return { ErrorInvalidAccessCode, NoHandle };
     if (splitOutcome != Success)
         return { splitOutcome, NoHandle };
-    if (Device device = DeviceNamed(split.final); device == Device::Printer)
-        return OpenPrinter(false);
-    else if (device == Device::Null)
-        return OpenHostPath("/dev/null", FlagsOfAccess(accessMode), 0, true);
+    if (const DeviceName* device = DeviceNamed(split.final))
+        return OpenDevice(split, *device, FlagsOfAccess(accessMode), false);
 
     if (split.kind == DriveKind::Diskette) {
         if (accessMode != 0)

@@ -1,5 +1,6 @@
-// Names cut into drive and components, and the directory that a name's path
-// leads to, on the host's file system and on a FAT volume.
+// Names cut into drive and components, the directory that a name's path
+// leads to, on the host's file system and on a FAT volume, and whether that
+// directory is the current one.
 #include "dos/host/files.h"
 #include "dos/name_field.h"
 
@@ -111,4 +112,41 @@ ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split
     return Success;
 }
 
+ErrorCode CheckDirectory(const SplitName& split)
+{
+    if (split.kind == DriveKind::Host) {
+        std::string directory;
+        return ResolveHostDirectory(split, directory);
+    }
+    FatVolume volume;
+    if (uint8_t outcome = volume.Open(split.letter); outcome != disk_error::None)
+        return ErrorFromDiskError(outcome);
+    uint16_t cluster;
+    return ResolveVolumeDirectory(volume, split, cluster);
+}
+
 } // namespace dos::host
+
+namespace dos {
+using namespace host;
+
+// Two spellings name the same host directory when they lead to the same
+// device and inode; the current drive is always the host's C:, so a search
+// on a diskette never looks through the current directory.
+bool SearchesCurrentDirectory(const char* field)
+{
+    char name[MaxNameLength + 1];
+    SplitName split;
+    if (SplitField(field, name, split) != Success || split.kind != DriveKind::Host)
+        return false;
+    std::string directory;
+    if (ResolveHostDirectory(split, directory) != Success)
+        return false;
+    struct stat searched;
+    struct stat current;
+    if (::stat(directory.c_str(), &searched) != 0 || ::stat(".", &current) != 0)
+        return false;
+    return searched.st_dev == current.st_dev && searched.st_ino == current.st_ino;
+}
+
+} // namespace dos

@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@ namespace {
 constexpr int LongestTail = 126;
 constexpr int FirstFreeHandle = 5;
 constexpr int HandleLimit = 20;
+constexpr ErrorCode WriteFault = 0x1D;
 
 char tailText[LongestTail + 1] = { '\r' };
 uint8_t tailCount = 0;
@@ -51,6 +53,16 @@ void SetArguments(int argc, char** argv)
     }
     tailText[length] = '\r';
     tailCount = static_cast<uint8_t>(length);
+}
+
+void IgnoreBrokenPipes()
+{
+    // A program that writes into "| head -1" goes on to its own end and
+    // exit status, as its lines are written without a result.
+    struct sigaction ignoring { };
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    ::sigaction(SIGPIPE, &ignoring, nullptr);
 }
 
 ErrorCode ErrorFromErrno(int error)
@@ -169,6 +181,8 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 {
     if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Printer)
         return WriteToPrinter(entry->descriptor, bytes, count);
+    else if (entry && entry->kind == OpenKind::Device && entry->descriptor < 0)
+        return { WriteFault, 0 }; // a device with nothing behind it takes nothing
     int descriptor = DescriptorOf(handle);
     if (descriptor < 0)
         return { ErrorInvalidHandle, 0 };
@@ -183,6 +197,8 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 
 TransferResult Read(Handle handle, void* bytes, uint16_t count)
 {
+    if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Device && entry->descriptor < 0)
+        return { Success, 0 }; // and gives nothing
     int descriptor = DescriptorOf(handle);
     if (descriptor < 0)
         return { ErrorInvalidHandle, 0 };

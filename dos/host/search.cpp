@@ -1,6 +1,6 @@
 // Find First and Find Next on the host: the search slots that hold each
-// search's state, the mask rules, and the walk over a host directory or a
-// FAT volume's directory.
+// search's state, the mask rules, the walk over a host directory or a FAT
+// volume's directory, and the device names that every directory holds.
 #include "dos/host/files.h"
 
 #include <cerrno>
@@ -241,6 +241,24 @@ ErrorCode StartVolumeSearch(const SplitName& split, Search& search)
     return Success;
 }
 
+// A device name is found in every directory that exists, whatever the
+// mask: DOS shows the device itself, not a directory entry, as the one
+// entry of the search, with no size and the stamp of the moment.
+ErrorCode FindDevice(const SplitName& split, const DeviceName& device, SearchRecord& record)
+{
+    if (ErrorCode outcome = CheckDirectory(split); outcome != Success)
+        return outcome;
+    DosName name;
+    MakeTemplate(device.name, name);
+    std::memset(record.reserved, 0, sizeof record.reserved);
+    record.reserved[0] = static_cast<uint8_t>(split.letter);
+    std::memcpy(&record.reserved[1], name, DosNameLength);
+    uint16_t date, time;
+    StampFromTime(std::time(nullptr), date, time);
+    FillRecord(record, name, attribute::Device, date, time, 0);
+    return Success;
+}
+
 } // namespace
 } // namespace dos::host
 
@@ -258,6 +276,8 @@ ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill fill)
     // As DOS does, a name that ends in a separator finds nothing.
     if (split.final.empty())
         return ErrorNoMoreFiles;
+    if (const DeviceName* device = DeviceNamed(split.final))
+        return FindDevice(split, *device, record);
 
     uint8_t mask = static_cast<uint8_t>(record.attributeWord);
     Search& search = TakeSearchSlot(record, split.letter);

@@ -32,7 +32,9 @@ ErrorCode GetFileDateTime(Handle handle, FileStamp& stamp)
 {
     int descriptor = handle <= StandardError ? handle : -1;
     if (OpenEntry* entry = FindOpenFile(handle)) {
-        if (entry->kind == OpenKind::VolumeFile) {
+        // A volume file keeps the stamp stored on the volume, a device (the
+        // printer too) the moment it was opened.
+        if (entry->kind != OpenKind::HostFile) {
             stamp = UnpackStamp(entry->date, entry->time);
             return Success;
         }

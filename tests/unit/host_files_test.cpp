@@ -388,9 +388,9 @@ TEST_F(HostFiles, DeviceNames)
 {
     WriteFile("printer.out", 0);
     ::setenv("BATCHLEVEL_PRN", (directory + "/printer.out").c_str(), 1);
-    // PRN with any extension, in any directory, is the printer; Create New
-    // cannot make it anew.
-    for (const char* name : { "PRN", "prn.txt", "C:\\SUB\\Prn.Lst" }) {
+    // PRN and LPT1 with any extension, in any directory that exists, are
+    // the printer; Create New cannot make it anew.
+    for (const char* name : { "PRN", "prn.txt", "SUB\\Prn.Lst", "lpt1.dat", "C:.\\LPT1" }) {
         dos::OpenResult printer = dos::CreateFile(name);
         ASSERT_EQ(printer.error, dos::Success) << name;
         EXPECT_EQ(dos::Write(printer.handle, "x", 1).count, 1);
@@ -399,13 +399,90 @@ TEST_F(HostFiles, DeviceNames)
     }
     struct stat status;
     ASSERT_EQ(::stat("printer.out", &status), 0);
-    EXPECT_EQ(status.st_size, 3);
-    EXPECT_NE(::access("prn.txt", F_OK), 0);
+    EXPECT_EQ(status.st_size, 5);
+
+    // A directory that is not there holds no device either.
+    for (const char* name : { "NOSUB\\PRN", "NOSUB\\NUL.TXT", "DATA.TXT\\CON" }) {
+        EXPECT_EQ(dos::CreateFile(name).error, dos::ErrorPathNotFound) << name;
+        EXPECT_EQ(dos::OpenFile(name, 0).error, dos::ErrorPathNotFound) << name;
+    }
 
     dos::OpenResult null = dos::OpenFile("NUL", 1);
     ASSERT_EQ(null.error, dos::Success);
     EXPECT_EQ(dos::Write(null.handle, "abc", 3).count, 3);
     dos::CloseFile(null.handle);
+
+    // A port or the clock has no host counterpart: it opens, gives nothing
+    // and takes nothing. Nothing of the machine's own is opened.
+    dos::OpenResult port = dos::OpenFile("COM1", 2);
+    ASSERT_EQ(port.error, dos::Success);
+    char byte;
+    EXPECT_EQ(dos::Read(port.handle, &byte, 1).count, 0);
+    EXPECT_NE(dos::Write(port.handle, "x", 1).error, dos::Success);
+    dos::CloseFile(port.handle);
+
+    // Every device is as new as the moment it is opened, PRN without a
+    // printer behind it too.
+    ::setenv("BATCHLEVEL_PRN", (directory + "/no-printer").c_str(), 1);
+    for (const char* name : { "NUL", "CON", "AUX", "PRN", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4",
+             "CLOCK$", "clock$.x", "sub\\con.txt" }) {
+        time_t before = std::time(nullptr);
+        dos::OpenResult device = dos::OpenFile(name, 0);
+        ASSERT_EQ(device.error, dos::Success) << name;
+        dos::FileStamp stamp {};
+        EXPECT_EQ(dos::GetFileDateTime(device.handle, stamp), dos::Success) << name;
+        dos::CloseFile(device.handle);
+        struct tm when { };
+        when.tm_year = stamp.year - 1900;
+        when.tm_mon = stamp.month - 1;
+        when.tm_mday = stamp.day;
+        when.tm_hour = stamp.hour;
+        when.tm_min = stamp.minute;
+        when.tm_sec = stamp.second;
+        time_t seconds = timegm(&when);
+        EXPECT_LE(before - 2, seconds) << name;
+        EXPECT_LE(seconds, std::time(nullptr)) << name;
+    }
+    for (const char* made : { "prn.txt", "lpt1.dat", "con", "CON", "no-printer" })
+        EXPECT_NE(::access(made, F_OK), 0) << made;
+}
+
+// A search for a device name finds the device itself, whatever the mask:
+// its name without extension, the device attribute, size 0. Wildcards name
+// no device, and a directory that is not there finds nothing.
+TEST_F(HostFiles, SearchesFindDeviceNames)
+{
+    struct DeviceSearch {
+        const char* name;
+        uint8_t mask;
+        const char* found; // nullptr: nothing is found
+        dos::ErrorCode outcome;
+    };
+    const DeviceSearch searches[] = {
+        { "NUL", 0x27, "NUL", dos::Success },
+        { "SUB\\NUL", 0x20, "NUL", dos::Success },
+        { "sub\\nul.txt", 0x00, "NUL", dos::Success },
+        { "CON", 0x27, "CON", dos::Success },
+        { "LPT1", 0x27, "LPT1", dos::Success },
+        { ".\\SUB\\..\\CLOCK$", 0x10, "CLOCK$", dos::Success },
+        { "NOSUB\\NUL", 0x27, nullptr, dos::ErrorPathNotFound },
+        { "DATA.TXT\\NUL", 0x27, nullptr, dos::ErrorPathNotFound },
+        { "NU?", 0x27, nullptr, dos::ErrorNoMoreFiles },
+        { "NUL*", 0x27, nullptr, dos::ErrorNoMoreFiles },
+        { "NULL", 0x27, nullptr, dos::ErrorNoMoreFiles },
+    };
+    for (const auto& test : searches) {
+        dos::SearchRecord record {};
+        record.attributeWord = test.mask;
+        EXPECT_EQ(dos::FindFirst(test.name, record), test.outcome) << test.name;
+        if (!test.found)
+            continue;
+        EXPECT_STREQ(record.name, test.found) << test.name;
+        EXPECT_EQ(record.foundAttribute, dos::attribute::Device) << test.name;
+        EXPECT_EQ(record.size, 0u) << test.name;
+        EXPECT_GE(record.stamp.year, 2020) << test.name;
+        EXPECT_EQ(dos::FindNext(record), dos::ErrorNoMoreFiles) << test.name;
+    }
 }
 
 TEST_F(HostFiles, SearchesKeepTheirOwnState)
@@ -446,6 +523,28 @@ TEST_F(HostFiles, SearchesKeepTheirOwnState)
     // A record that no search filled finds nothing.
     dos::SearchRecord fresh {};
     EXPECT_EQ(dos::FindNext(fresh), dos::ErrorNoMoreFiles);
+}
+
+// WILDROLL leaves its own work file out of a listing of the current
+// directory, however the pattern spells that directory; the directory is
+// told by where it is, not by how it is named.
+TEST_F(HostFiles, WhetherASearchLooksThroughTheCurrentDirectory)
+{
+    std::string base = directory.substr(directory.rfind('/') + 1);
+    std::string upward = "..\\" + base + "\\*.*";
+    std::string full = directory + "\\*.*";
+    std::string fullWithDrive = "C:" + directory + "/*.*";
+    for (const char* here : { "*.*", "WILDROLL.$$$", "C:*.*", "c:*.*", ".\\*.*", "SUB\\..\\*.*", upward.c_str(),
+             full.c_str(), fullWithDrive.c_str() })
+        EXPECT_TRUE(dos::SearchesCurrentDirectory(here)) << here;
+    for (const char* elsewhere :
+        { "SUB\\*.*", "DIRLINK\\*.*", "..\\*.*", "\\*.*", "A:*.*", "Q:*.*", "NOSUB\\*.*", "DATA.TXT\\*.*", "S*\\*.*" })
+        EXPECT_FALSE(dos::SearchesCurrentDirectory(elsewhere)) << elsewhere;
+
+    // From the subdirectory, the link to it leads to the same directory.
+    ASSERT_EQ(::chdir("sub"), 0);
+    EXPECT_TRUE(dos::SearchesCurrentDirectory("..\\DIRLINK\\*.*"));
+    EXPECT_FALSE(dos::SearchesCurrentDirectory("..\\*.*"));
 }
 
 } // namespace

@@ -45,13 +45,20 @@ ReturnCode ToolProcedure()
         return 0;
     }
 
-    // Word 1 goes to the search where it lies: the name ends at its first
-    // blank, so the words behind it never take part. A search leaves the
-    // found attribute in the mask word, so the mask is set before every call.
+    // Word 1 goes to the search in a field of its own with a zero byte
+    // behind it: a word that fills all 79 characters has no blank behind
+    // it, and where it lies it would run on into word 2. A search leaves
+    // the found attribute in the mask word, so the mask is set before every
+    // call.
+    char searchName[WordWidth + 1];
+    for (int index = 0; index < WordWidth; ++index)
+        searchName[index] = words.Word[0][index];
+    searchName[WordWidth] = '\0';
+
     int16_t matchCount = 0;
     dos::SearchRecord record {};
     record.attributeWord = SearchMask;
-    if (dos::FindFirst(words.Word[0], record, dos::SearchFill::NamesOnly) == dos::Success) {
+    if (dos::FindFirst(searchName, record, dos::SearchFill::NamesOnly) == dos::Success) {
         do {
             ++matchCount;
             record.attributeWord = SearchMask;

@@ -76,19 +76,6 @@ void GoOnOrStop(KeySort& sort, SortOutcome outcome)
     FatalEnd(DiagnosticOf(outcome));
 }
 
-// Whether the pattern names no drive and no directory, so that the search
-// runs through the current directory, where the sort makes its work file.
-bool SearchesCurrentDirectory(const NameField& pattern)
-{
-    for (char character : pattern.Text) {
-        if (character == Blank)
-            break;
-        if (character == ':' || character == '\\' || character == '/')
-            return false;
-    }
-    return true;
-}
-
 bool IsWorkFile(const dos::SearchRecord& record)
 {
     for (unsigned index = 0; index < sizeof record.name; ++index) {
@@ -185,10 +172,12 @@ ReturnCode ToolProcedure()
 
     // Once the sort has made its work file in the middle of a search of the
     // current directory, the search may come upon that file; it was not
-    // there when the run began, so it is not listed. (A file of that name
-    // left from before is replaced by the work file; it is listed when the
-    // search met it before the sort needed the work file.)
-    bool searchesHere = SearchesCurrentDirectory(patternField);
+    // there when the run began, so it is not listed. The pattern may spell
+    // the current directory in many ways, so the services compare the
+    // directories themselves. (A file of that name left from before is
+    // replaced by the work file; it is listed when the search met it before
+    // the sort needed the work file.)
+    bool searchesHere = dos::SearchesCurrentDirectory(patternField.Text);
     // The mask word is set once: with this mask a found attribute selects
     // the same entries should a search take it as the next mask.
     dos::SearchRecord record {};
