@@ -136,7 +136,11 @@ WorkArea GetWorkArea()
 
 bool ProgramFitsItsMemory() { return true; }
 
-void TerminateWithReturnCode(uint8_t code) { std::exit(code); }
+void TerminateWithReturnCode(uint8_t code)
+{
+    FlushStandardOutput();
+    std::exit(code);
+}
 
 void CloseAllFiles()
 {
@@ -167,6 +171,10 @@ DeviceInformation GetDeviceInformation(Handle handle)
 
 TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 {
+    if (handle == StandardOutput && GatherStandardOutput(bytes, count))
+        return { Success, count };
+    if (auto* entry = FindOpenFile(handle); !entry || entry->kind != OpenKind::HostFile)
+        FlushStandardOutput(); // what shows beside standard output keeps its order
     if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Printer)
         return WriteToPrinter(entry->descriptor, bytes, count);
     int descriptor = DescriptorOf(handle);
@@ -183,6 +191,8 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 
 TransferResult Read(Handle handle, void* bytes, uint16_t count)
 {
+    if (handle < FirstFreeHandle)
+        FlushStandardOutput();
     int descriptor = DescriptorOf(handle);
     if (descriptor < 0)
         return { ErrorInvalidHandle, 0 };
