@@ -8,6 +8,19 @@ namespace {
 constexpr int BaseLength = 8;
 constexpr int ExtensionLength = 3;
 
+// Letters of either case, digits and the marks that DOS allows in a name.
+struct CharacterTable {
+    bool valid[256] {};
+    constexpr CharacterTable()
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            valid[byte] = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+        for (const char* mark = "!#$%&'()@^_`{}~-"; *mark != '\0'; ++mark)
+            valid[static_cast<unsigned char>(*mark)] = true;
+    }
+};
+constexpr CharacterTable NameCharacters;
+
 char UpperCase(unsigned char byte) { return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte); }
 
 // The byte as it may stand in an alias: spaces and dots are dropped (0),
@@ -32,34 +45,41 @@ uint32_t NameHash(std::string_view host)
 
 } // namespace
 
-bool IsDosNameCharacter(unsigned char byte)
+bool IsDosNameCharacter(unsigned char byte) { return NameCharacters.valid[byte]; }
+
+// One walk over the bytes, since a search asks this of every entry it
+// reads. Name and text are filled as the walk goes, so they hold bytes of
+// no meaning when the host name is no valid one.
+bool ValidDosName(std::string_view host, DosName& name, char (&text)[13])
 {
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'))
+    std::memset(name, ' ', DosNameLength);
+    std::memset(text, 0, sizeof text);
+    size_t length = host.size();
+    size_t index = 0;
+    for (; index < length && host[index] != '.'; ++index) {
+        if (index == BaseLength || !IsDosNameCharacter(static_cast<unsigned char>(host[index])))
+            return false;
+        text[index] = name[index] = UpperCase(static_cast<unsigned char>(host[index]));
+    }
+    if (index == 0)
+        return false;
+    if (index == length)
         return true;
-    return byte != 0 && std::strchr("!#$%&'()@^_`{}~-", byte) != nullptr;
+    text[index] = '.';
+    // A further dot is no name character, so it ends the walk too.
+    size_t extension = 0;
+    for (++index; index < length; ++index, ++extension) {
+        if (extension == ExtensionLength || !IsDosNameCharacter(static_cast<unsigned char>(host[index])))
+            return false;
+        text[index] = name[BaseLength + extension] = UpperCase(static_cast<unsigned char>(host[index]));
+    }
+    return extension > 0;
 }
 
 bool ValidDosName(std::string_view host, DosName& name)
 {
-    size_t dot = host.find('.');
-    std::string_view base = host.substr(0, dot);
-    std::string_view extension = dot == std::string_view::npos ? std::string_view {} : host.substr(dot + 1);
-    if (base.empty() || base.size() > BaseLength || extension.size() > ExtensionLength)
-        return false;
-    if (dot != std::string_view::npos && extension.empty())
-        return false;
-    for (unsigned char byte : base)
-        if (!IsDosNameCharacter(byte))
-            return false;
-    for (unsigned char byte : extension)
-        if (!IsDosNameCharacter(byte))
-            return false;
-    std::memset(name, ' ', DosNameLength);
-    for (size_t index = 0; index < base.size(); ++index)
-        name[index] = UpperCase(base[index]);
-    for (size_t index = 0; index < extension.size(); ++index)
-        name[BaseLength + index] = UpperCase(extension[index]);
-    return true;
+    char text[13];
+    return ValidDosName(host, name, text);
 }
 
 void DosNameOf(std::string_view host, DosName& name)
@@ -122,10 +142,12 @@ bool HasWildcards(std::string_view component) { return component.find_first_of("
 
 bool MatchesTemplate(const DosName& searchTemplate, const DosName& name)
 {
+    // Without an early way out the compiler turns the loop into a few wide
+    // comparisons; a search asks this of every entry it reads.
+    bool differs = false;
     for (int index = 0; index < DosNameLength; ++index)
-        if (searchTemplate[index] != '?' && searchTemplate[index] != name[index])
-            return false;
-    return true;
+        differs |= searchTemplate[index] != '?' && searchTemplate[index] != name[index];
+    return !differs;
 }
 
 void FormatDosName(const DosName& name, char (&text)[13])

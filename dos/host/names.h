@@ -15,8 +15,13 @@ using DosName = char[DosNameLength];
 // Whether the byte may stand in a DOS name (either case of a letter).
 bool IsDosNameCharacter(unsigned char byte);
 
-// Whether host is a valid 8.3 name once upper-cased; if so, name gets it.
+// Whether host is a valid 8.3 name once upper-cased; if so, name gets it
+// (else name holds bytes of no meaning).
 bool ValidDosName(std::string_view host, DosName& name);
+
+// The same, and text gets the name as a search record holds it ("NAME.EXT",
+// zero-filled), which for a valid name is the host name upper-cased.
+bool ValidDosName(std::string_view host, DosName& name, char (&text)[13]);
 
 // The DOS name of a host entry: the host name itself when it is a valid 8.3
 // name, else an alias computed from the host name's bytes alone.
