@@ -8,20 +8,26 @@ namespace {
 constexpr int BaseLength = 8;
 constexpr int ExtensionLength = 3;
 
-// Letters of either case, digits and the marks that DOS allows in a name.
+constexpr char UpperCase(unsigned char byte)
+{
+    return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+}
+
+// Each byte as it stands in a DOS name, upper-cased, or 0 when DOS allows
+// no such byte in a name: letters of either case, digits and a few marks
+// are allowed.
 struct CharacterTable {
-    bool valid[256] {};
+    char inName[256] {};
     constexpr CharacterTable()
     {
         for (int byte = 0; byte < 256; ++byte)
-            valid[byte] = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+            if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'))
+                inName[byte] = UpperCase(static_cast<unsigned char>(byte));
         for (const char* mark = "!#$%&'()@^_`{}~-"; *mark != '\0'; ++mark)
-            valid[static_cast<unsigned char>(*mark)] = true;
+            inName[static_cast<unsigned char>(*mark)] = *mark;
     }
 };
 constexpr CharacterTable NameCharacters;
-
-char UpperCase(unsigned char byte) { return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte); }
 
 // The byte as it may stand in an alias: spaces and dots are dropped (0),
 // invalid bytes and every byte of 80h or more become "_".
@@ -45,41 +51,29 @@ uint32_t NameHash(std::string_view host)
 
 } // namespace
 
-bool IsDosNameCharacter(unsigned char byte) { return NameCharacters.valid[byte]; }
-
-// One walk over the bytes, since a search asks this of every entry it
-// reads. Name and text are filled as the walk goes, so they hold bytes of
-// no meaning when the host name is no valid one.
-bool ValidDosName(std::string_view host, DosName& name, char (&text)[13])
-{
-    std::memset(name, ' ', DosNameLength);
-    std::memset(text, 0, sizeof text);
-    size_t length = host.size();
-    size_t index = 0;
-    for (; index < length && host[index] != '.'; ++index) {
-        if (index == BaseLength || !IsDosNameCharacter(static_cast<unsigned char>(host[index])))
-            return false;
-        text[index] = name[index] = UpperCase(static_cast<unsigned char>(host[index]));
-    }
-    if (index == 0)
-        return false;
-    if (index == length)
-        return true;
-    text[index] = '.';
-    // A further dot is no name character, so it ends the walk too.
-    size_t extension = 0;
-    for (++index; index < length; ++index, ++extension) {
-        if (extension == ExtensionLength || !IsDosNameCharacter(static_cast<unsigned char>(host[index])))
-            return false;
-        text[index] = name[BaseLength + extension] = UpperCase(static_cast<unsigned char>(host[index]));
-    }
-    return extension > 0;
-}
+bool IsDosNameCharacter(unsigned char byte) { return NameCharacters.inName[byte] != 0; }
 
 bool ValidDosName(std::string_view host, DosName& name)
 {
-    char text[13];
-    return ValidDosName(host, name, text);
+    size_t dot = host.find('.');
+    std::string_view base = host.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view {} : host.substr(dot + 1);
+    if (base.empty() || base.size() > BaseLength || extension.size() > ExtensionLength)
+        return false;
+    if (dot != std::string_view::npos && extension.empty())
+        return false;
+    for (unsigned char byte : base)
+        if (!IsDosNameCharacter(byte))
+            return false;
+    for (unsigned char byte : extension)
+        if (!IsDosNameCharacter(byte))
+            return false;
+    std::memset(name, ' ', DosNameLength);
+    for (size_t index = 0; index < base.size(); ++index)
+        name[index] = UpperCase(base[index]);
+    for (size_t index = 0; index < extension.size(); ++index)
+        name[BaseLength + index] = UpperCase(extension[index]);
+    return true;
 }
 
 void DosNameOf(std::string_view host, DosName& name)
@@ -114,6 +108,48 @@ void DosNameOf(std::string_view host, DosName& name)
     }
 }
 
+namespace {
+
+// Walks a zero-ended valid 8.3 name once, filling name and text as it goes;
+// false, with both half filled, for any other name.
+bool WalkValidName(const char* host, DosName& name, char (&text)[13])
+{
+    std::memset(name, ' ', DosNameLength);
+    std::memset(text, 0, sizeof text);
+    int length = 0;
+    for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(host[length])]) != 0; ++length) {
+        if (length == BaseLength)
+            return false;
+        text[length] = name[length] = byte;
+    }
+    if (length == 0)
+        return false;
+    if (host[length] == '\0')
+        return true;
+    if (host[length] != '.')
+        return false;
+    text[length] = '.';
+    const char* extension = host + length + 1;
+    int extensionLength = 0;
+    for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(extension[extensionLength])]) != 0;
+         ++extensionLength) {
+        if (extensionLength == ExtensionLength)
+            return false;
+        text[length + 1 + extensionLength] = name[BaseLength + extensionLength] = byte;
+    }
+    return extensionLength > 0 && extension[extensionLength] == '\0';
+}
+
+} // namespace
+
+void EntryNameOf(const char* host, DosName& name, char (&text)[13])
+{
+    if (WalkValidName(host, name, text))
+        return;
+    DosNameOf(host, name);
+    FormatDosName(name, text);
+}
+
 void MakeTemplate(std::string_view pattern, DosName& searchTemplate)
 {
     std::memset(searchTemplate, ' ', DosNameLength);
@@ -142,12 +178,10 @@ bool HasWildcards(std::string_view component) { return component.find_first_of("
 
 bool MatchesTemplate(const DosName& searchTemplate, const DosName& name)
 {
-    // Without an early way out the compiler turns the loop into a few wide
-    // comparisons; a search asks this of every entry it reads.
-    bool differs = false;
     for (int index = 0; index < DosNameLength; ++index)
-        differs |= searchTemplate[index] != '?' && searchTemplate[index] != name[index];
-    return !differs;
+        if (searchTemplate[index] != '?' && searchTemplate[index] != name[index])
+            return false;
+    return true;
 }
 
 void FormatDosName(const DosName& name, char (&text)[13])

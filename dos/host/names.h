@@ -15,17 +15,18 @@ using DosName = char[DosNameLength];
 // Whether the byte may stand in a DOS name (either case of a letter).
 bool IsDosNameCharacter(unsigned char byte);
 
-// Whether host is a valid 8.3 name once upper-cased; if so, name gets it
-// (else name holds bytes of no meaning).
+// Whether host is a valid 8.3 name once upper-cased; if so, name gets it.
 bool ValidDosName(std::string_view host, DosName& name);
-
-// The same, and text gets the name as a search record holds it ("NAME.EXT",
-// zero-filled), which for a valid name is the host name upper-cased.
-bool ValidDosName(std::string_view host, DosName& name, char (&text)[13]);
 
 // The DOS name of a host entry: the host name itself when it is a valid 8.3
 // name, else an alias computed from the host name's bytes alone.
 void DosNameOf(std::string_view host, DosName& name);
+
+// DosNameOf for the zero-ended name that a directory read gives, and text
+// gets the name as a search record holds it (FormatDosName's text). A valid
+// 8.3 name, the common case, takes one walk over its bytes: a search does
+// this for every entry it reads.
+void EntryNameOf(const char* host, DosName& name, char (&text)[13]);
 
 // The 11-byte search template of a pattern component. "*" fills the rest
 // of its field with "?", characters past 8 or 3 are dropped, a trailing dot

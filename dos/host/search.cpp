@@ -156,15 +156,10 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         const char* text = entry->d_name;
         if (text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0')))
             continue;
-        std::string_view hostName(text);
-        // A valid 8.3 host name gives its record text on the way; only an
-        // alias is formatted.
         DosName name;
         char recordText[13];
-        bool valid = ValidDosName(hostName, name, recordText);
-        if (!valid)
-            DosNameOf(hostName, name);
-        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == hostName))
+        EntryNameOf(text, name, recordText);
+        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == text))
             continue;
 
         struct stat status;
@@ -183,7 +178,7 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         if (type == EntryType::Other)
             continue;
         uint8_t found = type == EntryType::Directory ? attribute::Directory : attribute::Archive;
-        if (hostName[0] == '.')
+        if (text[0] == '.')
             found |= attribute::Hidden;
         if (!MaskSelects(found, search.mask))
             continue;
@@ -191,10 +186,7 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
             FillFields(record, found, 0, 0, 0);
         else
             FillFromStatus(record, found, status);
-        if (valid)
-            std::memcpy(record.name, recordText, sizeof record.name);
-        else
-            FormatDosName(name, record.name);
+        std::memcpy(record.name, recordText, sizeof record.name);
         return Success;
     }
 }
