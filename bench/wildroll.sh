@@ -36,13 +36,13 @@ mkdir -p "$scratch"
 # Times PROGRAM's run and ls's in FOLDER on the directory named by the last
 # two arguments (WILDROLL's pattern and ls's operand), and prints both rows.
 compare() {
-    entries=$1 where=$2 folder=$3 pattern=$4 listed=$5
-    set -- $(measure "$folder" "$program" "$pattern")
+    entries=$1 where=$2 run_in=$3 pattern=$4 operand=$5
+    set -- $(measure "$run_in" "$program" "$pattern")
     wildroll_seconds=$1 wildroll_peak=$2
-    set -- $(measure "$folder" env LC_ALL=C ls -1 "$listed")
+    set -- $(measure "$run_in" env LC_ALL=C ls -1 "$operand")
     ls_seconds=$1 ls_peak=$2
-    wildroll_reads=$(directory_reads "$folder" "$program" "$pattern")
-    ls_reads=$(directory_reads "$folder" env LC_ALL=C ls -1 "$listed")
+    wildroll_reads=$(directory_reads "$run_in" "$program" "$pattern")
+    ls_reads=$(directory_reads "$run_in" env LC_ALL=C ls -1 "$operand")
     printf '%-9s %-8s %-9s %10s %10s %10s\n' "$entries" "$where" wildroll "$wildroll_seconds" "$wildroll_peak" "$wildroll_reads"
     printf '%-9s %-8s %-9s %10s %10s %10s\n' "$entries" "$where" ls "$ls_seconds" "$ls_peak" "$ls_reads"
     echo "                   time of wildroll / time of ls: $(ratio "$wildroll_seconds" "$ls_seconds") (target: at most 0.50)"
@@ -50,15 +50,17 @@ compare() {
 
 printf '%-9s %-8s %-9s %10s %10s %10s\n' entries run program seconds "peak KiB" getdents64
 for entries in 100000 600000 1000000; do
-    folder=n$entries
-    make_folder "$folder" "$entries"
+    # Named apart from the folder that the measuring functions set, since
+    # a shell function has no variables of its own.
+    listed=n$entries
+    make_folder "$listed" "$entries"
     # One run of each first, so that both meet a warm directory cache.
-    (cd "$scratch" && "$program" "$folder/*.*" >/dev/null) || true
-    LC_ALL=C ls -1 "$scratch/$folder" >/dev/null
+    (cd "$scratch" && "$program" "$listed/*.*" >/dev/null) || true
+    LC_ALL=C ls -1 "$scratch/$listed" >/dev/null
 
-    compare "$entries" outside "$scratch" "$folder/*.*" "$folder"
-    compare "$entries" inside "$scratch/$folder" "*.*" .
-    [ ! -e "$scratch/$folder/WILDROLL.\$\$\$" ] || echo "WARNING: the work file is still in $folder" >&2
+    compare "$entries" outside "$scratch" "$listed/*.*" "$listed"
+    compare "$entries" inside "$scratch/n$entries" "*.*" .
+    [ ! -e "$scratch/n$entries/WILDROLL.\$\$\$" ] || echo "WARNING: the work file is still in n$entries" >&2
 done
 echo "peak memory target: under 16384 KiB at 1000000 entries, and the same peak at 600000 and 1000000"
 [ ! -e "$scratch/WILDROLL.\$\$\$" ] || echo "WARNING: the work file is still there" >&2

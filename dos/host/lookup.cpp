@@ -149,6 +149,11 @@ ErrorCode FindHostEntry(const std::string& directory, std::string_view component
     if (HasWildcards(component) || !CouldBeDosName(component))
         return failure;
 
+    // The directory must be readable for any but the exact name, whether
+    // the lookup then reads it or not.
+    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return ErrorFromErrno(errno);
     DosName wanted;
     MakeTemplate(component, wanted);
     char text[13];
@@ -157,14 +162,10 @@ ErrorCode FindHostEntry(const std::string& directory, std::string_view component
     // A name that is no alias can only be the DOS name of a valid 8.3 host
     // name; when its text is none, no host name has it.
     bool valid = ValidDosName(text, checked) && std::memcmp(checked, wanted, DosNameLength) == 0;
-    if (!valid && !CouldBeAlias(wanted))
+    if (!valid && !CouldBeAlias(wanted)) {
+        ::close(descriptor);
         return failure;
-
-    // The directory must be readable for any but the exact name, as it
-    // must be for a pass.
-    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return ErrorFromErrno(errno);
+    }
     struct stat status;
     if (!CouldBeAlias(wanted) && ::fstat(descriptor, &status) == 0
         && (off_t { 1 } << LetterCount(text)) * DirectoryBytesPerProbe <= status.st_size) {
