@@ -5,8 +5,9 @@
 // can carry such a DOS name are the same name in other letter cases; an
 // alias always has its "~" as the second or third byte. So a lookup of a
 // name that cannot be an alias needs no hashing, and in a large directory
-// no pass at all: asking the host for each spelling in byte order costs a
-// few hundred status calls where a pass would read every entry. Only a
+// no pass at all: asking the host for each spelling in byte order costs at
+// most 2,048 status calls, mostly a few hundred, where a pass would read
+// every entry. Only a
 // name in the form of an alias is looked for in a pass over the directory.
 #include "dos/host/files.h"
 #include "dos/host/host.h"
@@ -91,9 +92,9 @@ bool ProbeSpellings(int directory, std::string_view upper, HostEntry& found)
     return false;
 }
 
-// One pass over the directory. A name that cannot be an alias is compared
-// with upper, the only spelling's letters that matter; any other is
-// compared by its DOS name.
+// One pass over the directory. A wanted name that cannot be an alias is
+// compared with each host name's bytes ignoring case, with no hashing; one
+// that could be is compared with each host name's DOS name.
 bool PassOver(DIR* listing, const DosName& wanted, std::string_view upper, HostEntry& found)
 {
     bool alias = CouldBeAlias(wanted);
