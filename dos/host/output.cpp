@@ -1,8 +1,8 @@
 // Standard output in blocks. A listing of a large directory is thousands of
 // short lines; when they go to a file or a pipe, one write per line costs
-// more than the listing itself. So lines gather here and go out in blocks
-// of up to 64 KiB, in the same order and with the same bytes. A terminal
-// still gets every line at once, as the user watches it.
+// about as much as the rest of the listing. So lines gather here and go out
+// in blocks of up to 64 KiB, in the same order and with the same bytes. A
+// terminal still gets every line at once, as the user watches it.
 #include "dos/host/host.h"
 
 #include <cerrno>
