@@ -45,3 +45,18 @@ measure() {
 ratio() {
     echo "scale=2; $1 / $2" | bc 2>/dev/null | sed 's/^\./0./' || echo "?"
 }
+
+# Prints how many getdents64 calls the command makes, run in FOLDER with its
+# output discarded: each pass over a large directory costs about one call
+# per 32 KiB of entries. Prints "-" when strace is not installed.
+directory_reads() {
+    folder=$1
+    shift
+    if ! command -v strace >/dev/null 2>&1; then
+        echo "-"
+        return
+    fi
+    (cd "$folder" && strace -f -c -e trace=getdents64 -o "$scratch/strace.out" "$@" >/dev/null) || true
+    awk '$NF == "getdents64" { print $4 }' "$scratch/strace.out"
+    rm -f "$scratch/strace.out"
+}

@@ -49,4 +49,12 @@ OpenResult OpenPrinter(bool createNew);
 // in time. Defined with the printer's other services.
 TransferResult WriteToPrinter(int descriptor, const void* bytes, uint16_t count);
 
+// Standard output that is no terminal goes out in blocks: Gather takes the
+// bytes into the block and answers true, or answers false when they must be
+// written at once. Flush writes what the block holds; it comes before the
+// run ends, before a write to any other handle that might show beside
+// standard output, and before standard input is read.
+bool GatherStandardOutput(const void* bytes, uint16_t count);
+void FlushStandardOutput();
+
 } // namespace dos::host

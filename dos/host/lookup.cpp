@@ -1,13 +1,123 @@
 // The lookup of one host entry by a DOS component: the exact host name
 // first, else the byte-wise smallest host name whose DOS name matches.
+//
+// Most components name a file by its 8.3 name, and the only host names that
+// can carry such a DOS name are the same name in other letter cases; an
+// alias always has its "~" as the second or third byte. So a lookup of a
+// name that cannot be an alias needs no hashing, and in a large directory
+// no pass at all: asking the host for each spelling in byte order costs at
+// most 2,048 status calls, mostly a few hundred, where a pass would read
+// every entry. Only a
+// name in the form of an alias is looked for in a pass over the directory.
 #include "dos/host/files.h"
 #include "dos/host/host.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dos::host {
+namespace {
+
+// Probing every spelling pays off once the directory is large against the
+// number of spellings: a status call costs about what reading this many
+// bytes of directory does.
+constexpr off_t DirectoryBytesPerProbe = 128;
+
+bool IsLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+char LowerCase(char byte) { return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte); }
+
+int LetterCount(std::string_view text)
+{
+    int count = 0;
+    for (char byte : text)
+        count += IsLetter(byte);
+    return count;
+}
+
+bool EqualIgnoringCase(std::string_view host, std::string_view upper)
+{
+    if (host.size() != upper.size())
+        return false;
+    for (size_t index = 0; index < host.size(); ++index)
+        if (host[index] != upper[index] && LowerCase(upper[index]) != host[index])
+            return false;
+    return true;
+}
+
+// Whether some host name's alias could be this DOS name: an alias keeps one
+// or two characters of the name, then "~".
+bool CouldBeAlias(const DosName& wanted) { return wanted[1] == '~' || wanted[2] == '~'; }
+
+// Keeps the entry when it is a directory or a regular file (a symlink
+// followed) and the smallest one kept so far.
+bool Consider(int directory, std::string_view name, bool any, HostEntry& found)
+{
+    if (any && name >= std::string_view(found.name))
+        return false;
+    std::string path(name);
+    struct stat status;
+    if (::fstatat(directory, path.c_str(), &status, 0) != 0 || TypeOf(status) == EntryType::Other)
+        return false;
+    found.name = std::move(path);
+    found.status = status;
+    found.type = TypeOf(status);
+    return true;
+}
+
+// Asks for each spelling of the upper-case 8.3 name in ascending byte order
+// (upper case sorts before lower case); the first that stands is the
+// smallest.
+bool ProbeSpellings(int directory, std::string_view upper, HostEntry& found)
+{
+    int letters[DosNameLength];
+    int letterCount = 0;
+    for (size_t index = 0; index < upper.size(); ++index)
+        if (IsLetter(upper[index]))
+            letters[letterCount++] = static_cast<int>(index);
+    std::string spelling(upper);
+    for (uint32_t lowered = 0; lowered < (1u << letterCount); ++lowered) {
+        // The first letter is the highest bit, so that counting up is
+        // ascending byte order.
+        for (int letter = 0; letter < letterCount; ++letter) {
+            char byte = upper[letters[letter]];
+            spelling[letters[letter]] = lowered >> (letterCount - 1 - letter) & 1 ? LowerCase(byte) : byte;
+        }
+        if (Consider(directory, spelling, false, found))
+            return true;
+    }
+    return false;
+}
+
+// One pass over the directory. A wanted name that cannot be an alias is
+// compared with each host name's bytes ignoring case, with no hashing; one
+// that could be is compared with each host name's DOS name.
+bool PassOver(DIR* listing, const DosName& wanted, std::string_view upper, HostEntry& found)
+{
+    bool alias = CouldBeAlias(wanted);
+    bool any = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (alias) {
+            DosName dosName;
+            DosNameOf(name, dosName);
+            if (std::memcmp(dosName, wanted, DosNameLength) != 0)
+                continue;
+        } else if (!EqualIgnoringCase(name, upper)) {
+            continue;
+        }
+        if (Consider(::dirfd(listing), name, any, found))
+            any = true;
+    }
+    return any;
+}
+
+} // namespace
 
 EntryType TypeOf(const struct stat& status)
 {
@@ -40,28 +150,37 @@ ErrorCode FindHostEntry(const std::string& directory, std::string_view component
     if (HasWildcards(component) || !CouldBeDosName(component))
         return failure;
 
+    // The directory must be readable for any but the exact name, whether
+    // the lookup then reads it or not.
+    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return ErrorFromErrno(errno);
     DosName wanted;
     MakeTemplate(component, wanted);
-    DIR* listing = ::opendir(directory.c_str());
-    if (!listing)
-        return ErrorFromErrno(errno);
-    bool any = false;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        DosName dosName;
-        DosNameOf(name, dosName);
-        if (std::memcmp(dosName, wanted, DosNameLength) != 0 || (any && name >= std::string_view(found.name)))
-            continue;
-        struct stat status;
-        if (::fstatat(::dirfd(listing), entry->d_name, &status, 0) != 0 || TypeOf(status) == EntryType::Other)
-            continue;
-        found.name = name;
-        found.status = status;
-        found.type = TypeOf(status);
-        any = true;
+    char text[13];
+    FormatDosName(wanted, text);
+    DosName checked;
+    // A name that is no alias can only be the DOS name of a valid 8.3 host
+    // name; when its text is none, no host name has it.
+    bool valid = ValidDosName(text, checked) && std::memcmp(checked, wanted, DosNameLength) == 0;
+    if (!valid && !CouldBeAlias(wanted)) {
+        ::close(descriptor);
+        return failure;
     }
+    struct stat status;
+    if (!CouldBeAlias(wanted) && ::fstat(descriptor, &status) == 0
+        && (off_t { 1 } << LetterCount(text)) * DirectoryBytesPerProbe <= status.st_size) {
+        bool any = ProbeSpellings(descriptor, text, found);
+        ::close(descriptor);
+        return any ? Success : failure;
+    }
+    DIR* listing = ::fdopendir(descriptor);
+    if (!listing) {
+        ErrorCode error = ErrorFromErrno(errno);
+        ::close(descriptor);
+        return error;
+    }
+    bool any = PassOver(listing, wanted, text, found);
     ::closedir(listing);
     return any ? Success : failure;
 }

@@ -8,7 +8,26 @@ namespace {
 constexpr int BaseLength = 8;
 constexpr int ExtensionLength = 3;
 
-char UpperCase(unsigned char byte) { return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte); }
+constexpr char UpperCase(unsigned char byte)
+{
+    return static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte);
+}
+
+// Each byte as it stands in a DOS name, upper-cased, or 0 when DOS allows
+// no such byte in a name: letters of either case, digits and a few marks
+// are allowed.
+struct CharacterTable {
+    char inName[256] {};
+    constexpr CharacterTable()
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'))
+                inName[byte] = UpperCase(static_cast<unsigned char>(byte));
+        for (const char* mark = "!#$%&'()@^_`{}~-"; *mark != '\0'; ++mark)
+            inName[static_cast<unsigned char>(*mark)] = *mark;
+    }
+};
+constexpr CharacterTable NameCharacters;
 
 // The byte as it may stand in an alias: spaces and dots are dropped (0),
 // invalid bytes and every byte of 80h or more become "_".
@@ -32,12 +51,7 @@ uint32_t NameHash(std::string_view host)
 
 } // namespace
 
-bool IsDosNameCharacter(unsigned char byte)
-{
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9'))
-        return true;
-    return byte != 0 && std::strchr("!#$%&'()@^_`{}~-", byte) != nullptr;
-}
+bool IsDosNameCharacter(unsigned char byte) { return NameCharacters.inName[byte] != 0; }
 
 bool ValidDosName(std::string_view host, DosName& name)
 {
@@ -92,6 +106,48 @@ void DosNameOf(std::string_view host, DosName& name)
         if (char alias = Sanitised(byte); alias != 0 && extensionKept < ExtensionLength)
             name[BaseLength + extensionKept++] = alias;
     }
+}
+
+namespace {
+
+// Walks a zero-ended valid 8.3 name once, filling name and text as it goes;
+// false, with both half filled, for any other name.
+bool WalkValidName(const char* host, DosName& name, char (&text)[13])
+{
+    std::memset(name, ' ', DosNameLength);
+    std::memset(text, 0, sizeof text);
+    int length = 0;
+    for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(host[length])]) != 0; ++length) {
+        if (length == BaseLength)
+            return false;
+        text[length] = name[length] = byte;
+    }
+    if (length == 0)
+        return false;
+    if (host[length] == '\0')
+        return true;
+    if (host[length] != '.')
+        return false;
+    text[length] = '.';
+    const char* extension = host + length + 1;
+    int extensionLength = 0;
+    for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(extension[extensionLength])]) != 0;
+         ++extensionLength) {
+        if (extensionLength == ExtensionLength)
+            return false;
+        text[length + 1 + extensionLength] = name[BaseLength + extensionLength] = byte;
+    }
+    return extensionLength > 0 && extension[extensionLength] == '\0';
+}
+
+} // namespace
+
+void EntryNameOf(const char* host, DosName& name, char (&text)[13])
+{
+    if (WalkValidName(host, name, text))
+        return;
+    DosNameOf(host, name);
+    FormatDosName(name, text);
 }
 
 void MakeTemplate(std::string_view pattern, DosName& searchTemplate)

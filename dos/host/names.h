@@ -22,6 +22,12 @@ bool ValidDosName(std::string_view host, DosName& name);
 // name, else an alias computed from the host name's bytes alone.
 void DosNameOf(std::string_view host, DosName& name);
 
+// DosNameOf for the zero-ended name that a directory read gives, and text
+// gets the name as a search record holds it (FormatDosName's text). A valid
+// 8.3 name, the common case, takes one walk over its bytes: a search does
+// this for every entry it reads.
+void EntryNameOf(const char* host, DosName& name, char (&text)[13]);
+
 // The 11-byte search template of a pattern component. "*" fills the rest
 // of its field with "?", characters past 8 or 3 are dropped, a trailing dot
 // leaves the extension blank, and "." and ".." stand for themselves.

@@ -148,7 +148,11 @@ WorkArea GetWorkArea()
 
 bool ProgramFitsItsMemory() { return true; }
 
-void TerminateWithReturnCode(uint8_t code) { std::exit(code); }
+void TerminateWithReturnCode(uint8_t code)
+{
+    FlushStandardOutput();
+    std::exit(code);
+}
 
 void CloseAllFiles()
 {
@@ -179,6 +183,10 @@ DeviceInformation GetDeviceInformation(Handle handle)
 
 TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 {
+    if (handle == StandardOutput && GatherStandardOutput(bytes, count))
+        return { Success, count };
+    if (auto* entry = FindOpenFile(handle); !entry || entry->kind != OpenKind::HostFile)
+        FlushStandardOutput(); // what shows beside standard output keeps its order
     if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Printer)
         return WriteToPrinter(entry->descriptor, bytes, count);
     else if (entry && entry->kind == OpenKind::Device && entry->descriptor < 0)
@@ -197,6 +205,8 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 
 TransferResult Read(Handle handle, void* bytes, uint16_t count)
 {
+    if (handle < FirstFreeHandle)
+        FlushStandardOutput();
     if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Device && entry->descriptor < 0)
         return { Success, 0 }; // and gives nothing
     int descriptor = DescriptorOf(handle);

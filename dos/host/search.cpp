@@ -95,15 +95,21 @@ bool MaskSelects(uint8_t found, uint8_t mask)
     return (found & SelectingBits & ~mask) == 0;
 }
 
-void FillRecord(SearchRecord& record, const DosName& name, uint8_t found, uint16_t date, uint16_t time, uint32_t size)
+// Everything of a found entry but its name.
+void FillFields(SearchRecord& record, uint8_t found, uint16_t date, uint16_t time, uint32_t size)
 {
     record.foundAttribute = found;
     record.date = date;
     record.time = time;
     record.size = size;
-    FormatDosName(name, record.name);
     record.stamp = date == 0 && time == 0 ? FileStamp {} : UnpackStamp(date, time);
     record.attributeWord = found;
+}
+
+void FillRecord(SearchRecord& record, const DosName& name, uint8_t found, uint16_t date, uint16_t time, uint32_t size)
+{
+    FillFields(record, found, date, time, size);
+    FormatDosName(name, record.name);
 }
 
 uint32_t SizeOf(const struct stat& status)
@@ -113,20 +119,20 @@ uint32_t SizeOf(const struct stat& status)
     return status.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(status.st_size);
 }
 
-void FillFromStatus(SearchRecord& record, const DosName& name, uint8_t found, const struct stat& status)
+// The fields from the entry's status, for a search that wants everything.
+void FillFromStatus(SearchRecord& record, uint8_t found, const struct stat& status)
 {
     if (!(status.st_mode & S_IWUSR))
         found |= attribute::ReadOnly;
     uint16_t date, time;
     StampFromTime(status.st_mtime, date, time);
-    FillRecord(record, name, found, date, time, SizeOf(status));
+    FillFields(record, found, date, time, SizeOf(status));
 }
 
 // The next matching entry of a host directory. NamesOnly classifies by the
 // directory entry's type and calls stat only for links and unknown types.
 ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
 {
-    int directory = ::dirfd(search.listing);
     while (search.dotEntriesLeft > 0) {
         const char* dots = search.dotEntriesLeft-- == 2 ? "." : "..";
         DosName name;
@@ -135,23 +141,25 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
             continue;
         struct stat status;
         if (fill == SearchFill::NamesOnly)
-            FillRecord(record, name, attribute::Directory, 0, 0, 0);
-        else if (::fstatat(directory, dots, &status, 0) == 0)
-            FillFromStatus(record, name, attribute::Directory, status);
+            FillFields(record, attribute::Directory, 0, 0, 0);
+        else if (::fstatat(::dirfd(search.listing), dots, &status, 0) == 0)
+            FillFromStatus(record, attribute::Directory, status);
         else
             continue;
+        FormatDosName(name, record.name);
         return Success;
     }
     for (;;) {
         const dirent* entry = ::readdir(search.listing);
         if (!entry)
             return ErrorNoMoreFiles;
-        const char* hostName = entry->d_name;
-        if (hostName[0] == '.' && (hostName[1] == '\0' || (hostName[1] == '.' && hostName[2] == '\0')))
+        const char* text = entry->d_name;
+        if (text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0')))
             continue;
         DosName name;
-        DosNameOf(hostName, name);
-        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == hostName))
+        char recordText[13];
+        EntryNameOf(text, name, recordText);
+        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == text))
             continue;
 
         struct stat status;
@@ -162,7 +170,7 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
                 : entry->d_type == DT_REG  ? EntryType::File
                                            : EntryType::Other;
         } else {
-            if (::fstatat(directory, hostName, &status, 0) != 0)
+            if (::fstatat(::dirfd(search.listing), text, &status, 0) != 0)
                 continue; // a dangling link
             haveStatus = true;
             type = TypeOf(status);
@@ -170,14 +178,15 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         if (type == EntryType::Other)
             continue;
         uint8_t found = type == EntryType::Directory ? attribute::Directory : attribute::Archive;
-        if (hostName[0] == '.')
+        if (text[0] == '.')
             found |= attribute::Hidden;
         if (!MaskSelects(found, search.mask))
             continue;
         if (fill == SearchFill::NamesOnly || !haveStatus)
-            FillRecord(record, name, found, 0, 0, 0);
+            FillFields(record, found, 0, 0, 0);
         else
-            FillFromStatus(record, name, found, status);
+            FillFromStatus(record, found, status);
+        std::memcpy(record.name, recordText, sizeof record.name);
         return Success;
     }
 }

@@ -79,6 +79,7 @@ template <typename Body> std::string CaptureStandardOutput(Body body)
     int saved = dup(1);
     dup2(fileno(file), 1);
     body();
+    dos::host::FlushStandardOutput();
     dup2(saved, 1);
     close(saved);
     std::string bytes;

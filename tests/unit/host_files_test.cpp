@@ -262,6 +262,44 @@ TEST_F(HostFiles, LookupsByName)
     }
 }
 
+// Other spellings of an 8.3 name, the smallest ones unfit: a short name is
+// looked up spelling by spelling, a long one in a pass over the directory,
+// with the same outcome. The padding makes the directory large enough on
+// every file system for the short name's few spellings to be asked for.
+TEST_F(HostFiles, OtherSpellingsOfAnExactNameFindTheSmallestFit)
+{
+    for (int number = 0; number < 64; ++number)
+        WriteFile("pad" + std::to_string(number), 0);
+    const struct {
+        const char* looked;
+        const char* fifo;
+        const char* dangling;
+        const char* smallest;
+        const char* larger;
+    } names[] = {
+        { "AB12.C", "AB12.c", "Ab12.C", "aB12.c", "ab12.C" },
+        { "ABCDEF.GH", "ABCDEF.gh", "AbcDEF.GH", "aBCDEF.gh", "abcdef.GH" },
+    };
+    for (const auto& name : names) {
+        ASSERT_EQ(::mkfifo(name.fifo, 0600), 0);
+        ASSERT_EQ(::symlink("nowhere", name.dangling), 0);
+        WriteFile(name.smallest, 1);
+        WriteFile(name.larger, 2);
+        for (auto [looked, size] : { std::pair { name.looked, 1u }, { name.larger, 2u } }) {
+            dos::OpenResult opened = dos::OpenFile(looked, 0);
+            ASSERT_EQ(opened.error, dos::Success) << looked;
+            EXPECT_EQ(SizeOfHandle(opened.handle), size) << looked;
+            dos::CloseFile(opened.handle);
+        }
+        EXPECT_EQ(dos::CreateNewFile(name.looked).error, dos::ErrorFileExists) << name.looked;
+        ASSERT_EQ(dos::DeleteFile(name.looked), dos::Success) << name.looked;
+        EXPECT_NE(::access(name.smallest, F_OK), 0) << name.smallest;
+        EXPECT_EQ(::access(name.larger, F_OK), 0) << name.larger;
+    }
+    EXPECT_EQ(dos::OpenFile("XY12.Z", 0).error, dos::ErrorFileNotFound);
+    EXPECT_EQ(dos::DeleteFile("XYZABC.DE"), dos::ErrorFileNotFound);
+}
+
 TEST_F(HostFiles, BadNamesFailPromptly)
 {
     WriteFile("sub/locked.dat", 1);

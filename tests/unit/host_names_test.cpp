@@ -101,6 +101,9 @@ const NameCase NameCases[] = {
     { "...", "_~", "   ", true }, // nothing left of the name
     { "name.", "NA~", "   ", true }, // a trailing dot: an empty extension
     { "x. y", "XY~", "Y  ", true },
+    { "a..b", "AB~", "B  ", true },
+    { "abcdefgh.", "AB~", "   ", true },
+    { ".txt", "TX~", "   ", true },
 };
 
 TEST(HostNames, DosNameOfHostName)
@@ -109,6 +112,14 @@ TEST(HostNames, DosNameOfHostName)
         DosName name;
         dos::host::DosNameOf(test.host, name);
         std::string dosName = Eleven(name);
+        // A search takes the name and its record text in one walk, with the
+        // same outcome.
+        DosName walked;
+        char walkedText[13], formatted[13];
+        dos::host::EntryNameOf(test.host, walked, walkedText);
+        dos::host::FormatDosName(name, formatted);
+        EXPECT_EQ(Eleven(walked), dosName) << test.host;
+        EXPECT_EQ(std::string(walkedText, 13), std::string(formatted, 13)) << test.host;
         EXPECT_EQ(dosName.substr(0, std::strlen(test.prefix)), test.prefix) << test.host;
         EXPECT_EQ(dosName.substr(8), test.extension) << test.host;
         if (!test.alias)
