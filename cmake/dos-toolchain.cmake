@@ -9,11 +9,12 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(BATCHLEVEL_TARGET dos CACHE STRING "" FORCE)
 
-# Every byte counts in a .COM image, so the flags after the first line trade
+# Every byte counts in a .COM image, so the flags added to the base set trade
 # speed for size: the whole program is optimised at the link, data is
 # aligned no further than its type needs, the stack only to 8 bytes (there
 # is no code that needs more), loops are not copied to test their condition
-# up front, and only functions marked inline are inlined.
+# up front, and a function is copied into its callers only when it has one
+# caller or is no larger than a call.
 set(dos_flags "-m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections -fno-jump-tables -mregparm=3 -fomit-frame-pointer")
 string(APPEND dos_flags " -malign-data=abi -mpreferred-stack-boundary=3 -fno-tree-ch -finline-limit=0")
 set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
