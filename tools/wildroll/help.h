@@ -1,21 +1,22 @@
-// The help text of WILDROLL: constant fields, each literal holding all 51
-// characters of its field, written in the order of Lines (the blank field
-// four times).
+// The help text of WILDROLL: twelve lines of 51 characters, written in the
+// order of Lines (the blank line four times). Each literal holds the text of
+// its line without the blanks that fill it to the full width; they are
+// added as each line is written, which spares the DOS program the bytes.
 #pragma once
 
 namespace wildroll::help {
 
 constexpr int Width = 51;
 
-constexpr char Intro[Width + 1] = " THIS PROGRAM DISPLAYS THE FILE NAMES BASED ON A   ";
-constexpr char IntroEnd[Width + 1] = " PARAMETER PASSED TO IT.                           ";
-constexpr char BlankLine[Width + 1] = "                                                   ";
-constexpr char ExampleHeading[Width + 1] = " FOR EXAMPLE:                                      ";
-constexpr char Example[Width + 1] = "               WILDROLL *.CBL                      ";
-constexpr char ExampleMeaning[Width + 1] = "WOULD DISPLAY ALL FILE NAMES WITH AN EXTENSION OF  ";
-constexpr char ExampleMeaningEnd[Width + 1] = "CBL.                                               ";
-constexpr char Result[Width + 1] = "  ERRORLEVEL WILL EQUAL THE NUMBER OF FILE NAMES   ";
-constexpr char ResultEnd[Width + 1] = "  DISPLAYED.                                       ";
+constexpr char Intro[] = " THIS PROGRAM DISPLAYS THE FILE NAMES BASED ON A";
+constexpr char IntroEnd[] = " PARAMETER PASSED TO IT.";
+constexpr char BlankLine[] = "";
+constexpr char ExampleHeading[] = " FOR EXAMPLE:";
+constexpr char Example[] = "               WILDROLL *.CBL";
+constexpr char ExampleMeaning[] = "WOULD DISPLAY ALL FILE NAMES WITH AN EXTENSION OF";
+constexpr char ExampleMeaningEnd[] = "CBL.";
+constexpr char Result[] = "  ERRORLEVEL WILL EQUAL THE NUMBER OF FILE NAMES";
+constexpr char ResultEnd[] = "  DISPLAYED.";
 
 constexpr const char* Lines[] = {
     Intro,

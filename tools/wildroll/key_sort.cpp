@@ -3,7 +3,7 @@
 namespace wildroll {
 namespace {
 
-constexpr uint32_t KeyBytes = sizeof(KeyValue);
+constexpr uint32_t KeyBytes = sizeof(NameKey);
 
 // A DOS read or write moves at most 65535 bytes; a transfer is cut into
 // pieces of whole keys below that.
@@ -19,34 +19,26 @@ constexpr uint32_t KeyLimit = 0x7FFFFFFF / (2 * KeyBytes);
 constexpr uint32_t PreferredSlotKeys = 64;
 constexpr uint32_t SlotChoices[] = { PreferredSlotKeys, 1 };
 
-KeyValue ValueOf(const NameKey& key)
+// Whether left comes before right: the first byte in which they differ
+// decides, compared unsigned.
+bool Before(const NameKey& left, const NameKey& right)
 {
-    KeyValue value = 0;
-    for (char character : key.Text)
-        value = value << 8 | static_cast<uint8_t>(character);
-    return value;
+    for (int index = 0; index < KeyWidth; ++index)
+        if (left.Text[index] != right.Text[index])
+            return static_cast<uint8_t>(left.Text[index]) < static_cast<uint8_t>(right.Text[index]);
+    return false;
 }
 
-NameKey KeyOf(KeyValue value)
+void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 {
-    NameKey key;
-    for (int index = KeyWidth - 1; index >= 0; --index) {
-        key.Text[index] = static_cast<char>(value & 0xFF);
-        value >>= 8;
-    }
-    return key;
-}
-
-void SiftKeys(KeyValue* keys, uint32_t root, uint32_t count)
-{
-    KeyValue moving = keys[root];
+    NameKey moving = keys[root];
     for (;;) {
         uint32_t child = 2 * root + 1;
         if (child >= count)
             break;
-        if (child + 1 < count && keys[child] < keys[child + 1])
+        if (child + 1 < count && Before(keys[child], keys[child + 1]))
             ++child;
-        if (keys[child] <= moving)
+        if (!Before(moving, keys[child]))
             break;
         keys[root] = keys[child];
         root = child;
@@ -55,14 +47,14 @@ void SiftKeys(KeyValue* keys, uint32_t root, uint32_t count)
 }
 
 // Heapsort: in place, and bounded in time whatever order the keys come in.
-void SortKeys(KeyValue* keys, uint32_t count)
+void SortKeys(NameKey* keys, uint32_t count)
 {
     if (count < 2)
         return;
     for (uint32_t root = count / 2; root-- > 0;)
         SiftKeys(keys, root, count);
     for (uint32_t end = count - 1; end > 0; --end) {
-        KeyValue largest = keys[0];
+        NameKey largest = keys[0];
         keys[0] = keys[end];
         keys[end] = largest;
         SiftKeys(keys, 0, end);
@@ -82,15 +74,15 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name)
     , capacity(0)
     , workFileName(name)
 {
-    // The keys are read as whole numbers, so the area is used from its
-    // first suitably aligned byte on.
+    // A merge keeps its cursors and heap in the area, so the area is used
+    // from its first byte aligned for them on.
     uintptr_t start = reinterpret_cast<uintptr_t>(area);
-    uintptr_t aligned = (start + alignof(KeyValue) - 1) & ~uintptr_t { alignof(KeyValue) - 1 };
+    uintptr_t aligned = (start + alignof(RunCursor) - 1) & ~uintptr_t { alignof(RunCursor) - 1 };
     uint32_t skipped = static_cast<uint32_t>(aligned - start);
     if (area != nullptr && size > skipped) {
         areaStart = reinterpret_cast<uint8_t*>(aligned);
         areaSize = size - skipped;
-        keys = reinterpret_cast<KeyValue*>(areaStart);
+        keys = reinterpret_cast<NameKey*>(areaStart);
         capacity = areaSize / KeyBytes;
     }
 }
@@ -105,7 +97,7 @@ SortOutcome KeySort::Release(const NameKey& key)
         if (auto outcome = WriteRun(); outcome != SortOutcome::Done)
             return outcome;
     }
-    keys[held++] = ValueOf(key);
+    keys[held++] = key;
     ++total;
     return SortOutcome::Done;
 }
@@ -130,7 +122,7 @@ SortOutcome KeySort::WriteRun()
     return outcome;
 }
 
-SortOutcome KeySort::WriteKeys(const KeyValue* from, uint32_t count, uint32_t& filePosition)
+SortOutcome KeySort::WriteKeys(const NameKey* from, uint32_t count, uint32_t& filePosition)
 {
     if (dos::Seek(workFile, static_cast<int32_t>(filePosition), dos::SeekOrigin::Start).error != dos::Success)
         return SortOutcome::WorkFileNotWritten;
@@ -232,7 +224,7 @@ SortOutcome KeySort::Refill(uint32_t input)
     uint32_t filePosition = readBase + (runStart + cursor.nextOnDisk) * KeyBytes;
     if (dos::Seek(workFile, static_cast<int32_t>(filePosition), dos::SeekOrigin::Start).error != dos::Success)
         return SortOutcome::WorkFileNotRead;
-    KeyValue* into = buffers + input * slotKeys;
+    NameKey* into = buffers + input * slotKeys;
     uint32_t bytesLeft = count * KeyBytes;
     auto* at = reinterpret_cast<uint8_t*>(into);
     while (bytesLeft > 0) {
@@ -250,7 +242,8 @@ SortOutcome KeySort::Refill(uint32_t input)
 
 bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
-    return buffers[left * slotKeys + cursors[left].position] < buffers[right * slotKeys + cursors[right].position];
+    return Before(
+        buffers[left * slotKeys + cursors[left].position], buffers[right * slotKeys + cursors[right].position]);
 }
 
 void KeySort::SiftDown(uint32_t slot)
@@ -270,14 +263,14 @@ void KeySort::SiftDown(uint32_t slot)
     heap[slot] = moving;
 }
 
-SortOutcome KeySort::TakeSmallest(KeyValue& value, bool& more)
+SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
 {
     more = heapSize > 0;
     if (!more)
         return SortOutcome::Done;
     uint32_t input = heap[0];
     RunCursor& cursor = cursors[input];
-    value = buffers[input * slotKeys + cursor.position];
+    key = buffers[input * slotKeys + cursor.position];
     if (++cursor.position == cursor.fill) {
         if (auto outcome = Refill(input); outcome != SortOutcome::Done)
             return outcome;
@@ -301,7 +294,7 @@ SortOutcome KeySort::MergePass()
         uint32_t count = Smaller(fanIn, runCount - first);
         if (auto outcome = StartMerge(first, count, 1); outcome != SortOutcome::Done)
             return outcome;
-        KeyValue* output = buffers + count * slotKeys;
+        NameKey* output = buffers + count * slotKeys;
         uint32_t filled = 0;
         for (;;) {
             bool more = false;
@@ -329,17 +322,11 @@ SortOutcome KeySort::MergePass()
 
 SortOutcome KeySort::Return(NameKey& key, bool& more)
 {
-    KeyValue value = 0;
-    if (merging) {
-        if (auto outcome = TakeSmallest(value, more); outcome != SortOutcome::Done)
-            return outcome;
-    } else {
-        more = given < held;
-        if (more)
-            value = keys[given++];
-    }
+    if (merging)
+        return TakeSmallest(key, more);
+    more = given < held;
     if (more)
-        key = KeyOf(value);
+        key = keys[given++];
     return SortOutcome::Done;
 }
 

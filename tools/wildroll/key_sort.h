@@ -29,10 +29,6 @@ enum class SortOutcome : uint8_t {
     WorkFileNotRead,
 };
 
-// A key held as the number that its eight bytes spell, first byte most
-// significant, so that one unsigned comparison orders two keys.
-using KeyValue = uint64_t;
-
 class KeySort {
 public:
     // area and size give the key area; workFileName is a name field as the
@@ -69,18 +65,18 @@ private:
     };
 
     SortOutcome WriteRun();
-    SortOutcome WriteKeys(const KeyValue* keys, uint32_t count, uint32_t& filePosition);
+    SortOutcome WriteKeys(const NameKey* keys, uint32_t count, uint32_t& filePosition);
     uint32_t FanIn(bool withOutput) const;
     SortOutcome StartMerge(uint32_t firstRun, uint32_t runCount, uint32_t slotKeys);
     SortOutcome Refill(uint32_t input);
-    SortOutcome TakeSmallest(KeyValue& value, bool& more);
+    SortOutcome TakeSmallest(NameKey& key, bool& more);
     SortOutcome MergePass();
     void SiftDown(uint32_t slot);
     bool HeadBefore(uint32_t left, uint32_t right) const;
 
     uint8_t* areaStart;
     uint32_t areaSize;
-    KeyValue* keys;
+    NameKey* keys;
     uint32_t capacity;
     const char* workFileName;
     dos::Handle workFile = dos::NoHandle;
@@ -104,7 +100,7 @@ private:
     RunCursor* cursors = nullptr;
     uint32_t* heap = nullptr;
     uint32_t heapSize = 0;
-    KeyValue* buffers = nullptr;
+    NameKey* buffers = nullptr;
     uint32_t slotKeys = 0;
     uint32_t firstRun = 0;
 };

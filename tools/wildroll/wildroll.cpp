@@ -35,14 +35,21 @@ struct NameField {
     char Terminator;
 };
 
+// Copies text into the first characters of field and fills the rest of its
+// width with blanks.
+constexpr void FillField(const char* text, char* field, int width)
+{
+    int index = 0;
+    for (; text[index] != '\0'; ++index)
+        field[index] = text[index];
+    for (; index < width; ++index)
+        field[index] = Blank;
+}
+
 constexpr NameField BlankFilled(const char* name)
 {
     NameField field {};
-    int index = 0;
-    for (; name[index] != '\0'; ++index)
-        field.Text[index] = name[index];
-    for (; index < WordWidth; ++index)
-        field.Text[index] = Blank;
+    FillField(name, field.Text, WordWidth);
     field.Terminator = '\0';
     return field;
 }
@@ -153,8 +160,11 @@ ReturnCode ToolProcedure()
 
     // No name is displayed with the help text, so the exit status is 0.
     if (HelpRequested(words)) {
-        for (const char* line : wildroll::help::Lines)
-            DisplayLine(line, wildroll::help::Width);
+        for (const char* line : wildroll::help::Lines) {
+            char field[wildroll::help::Width];
+            FillField(line, field, wildroll::help::Width);
+            DisplayLine(field, wildroll::help::Width);
+        }
         return 0;
     }
 
