@@ -496,10 +496,12 @@ TEST_F(DriveA, SearchRecordAndOpenGiveTheStoredStamp)
     record.attributeWord = 0x27;
     ASSERT_EQ(dos::FindFirst("A:\\SYSTEM.BIN", record), dos::Success);
     EXPECT_EQ(record.foundAttribute, 0x26);
-    EXPECT_EQ(record.attributeWord, 0x26);
-    EXPECT_EQ(record.size, 100u);
-    EXPECT_EQ(record.stamp.year, 1991);
-    EXPECT_EQ(record.stamp.second, 10);
+    // Unary + reads a packed field into a value; a reference to it could be
+    // misaligned.
+    EXPECT_EQ(+record.attributeWord, 0x26);
+    EXPECT_EQ(+record.size, 100u);
+    EXPECT_EQ(+record.stamp.year, 1991);
+    EXPECT_EQ(+record.stamp.second, 10);
 
     dos::OpenResult opened = dos::OpenFile("A:\\README.TXT", 0);
     ASSERT_EQ(opened.error, dos::Success);
