@@ -1,9 +1,9 @@
 // Fuzzes the host name mapping and the template match: the input's first
 // line is a host name, the rest a pattern.
 #include "dos/host/names.h"
+#include "require.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -11,15 +11,6 @@
 using namespace dos::host;
 
 namespace {
-
-// Ends the run with the condition that failed, so that the report says it.
-#define Require(condition)                                                                                             \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);                                       \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (false)
 
 bool IsNameByte(char byte) { return byte == ' ' || IsDosNameCharacter(static_cast<unsigned char>(byte)); }
 

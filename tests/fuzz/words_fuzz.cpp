@@ -3,9 +3,9 @@
 // zero bytes, as the first byte chooses.
 #include "dos/host/host.h"
 #include "frame/words.h"
+#include "require.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,15 +14,6 @@
 using namespace frame;
 
 namespace {
-
-// Ends the run with the condition that failed, so that the report says it.
-#define Require(condition)                                                                                             \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);                                       \
-            std::abort();                                                                                              \
-        }                                                                                                              \
-    } while (false)
 
 void CheckSplit(CommandTail& tail)
 {

@@ -84,22 +84,23 @@ def _file_disk(path, work):
     _copy_in(path, work, "/", "SMALL.TXT", 5)
 
 
-def self_linked_subdirectory(path, work):
-    _subdirectory_disk(path, work)
+def _self_linked(path, work, make, name):
+    """An image from make whose entry name has its first cluster linked to
+    itself."""
+    make(path, work)
     data = bytearray(open(path, "rb").read())
     layout = Layout(data)
-    sub = entry_cluster(data, layout, layout.root_start, b"SUB        ")
-    set_fat12(data, layout, sub, sub)
+    first = entry_cluster(data, layout, layout.root_start, name)
+    set_fat12(data, layout, first, first)
     open(path, "wb").write(data)
+
+
+def self_linked_subdirectory(path, work):
+    _self_linked(path, work, _subdirectory_disk, b"SUB        ")
 
 
 def self_linked_file(path, work):
-    _file_disk(path, work)
-    data = bytearray(open(path, "rb").read())
-    layout = Layout(data)
-    big = entry_cluster(data, layout, layout.root_start, b"BIG     BIN")
-    set_fat12(data, layout, big, big)
-    open(path, "wb").write(data)
+    _self_linked(path, work, _file_disk, b"BIG     BIN")
 
 
 def fat_larger_than_image(path, work):
