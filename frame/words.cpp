@@ -12,14 +12,16 @@ bool FieldIsBlank(const char* field, int width)
 
 SplitOutcome SplitParameter(CommandTail& tail, ParamWords& words)
 {
-    char* text = tail.TailText - 1; // text[1] to text[120]
+    // Positions run from 1 to 120, as the steps count them; the record is
+    // indexed at position - 1, so that no pointer ever leaves it.
+    auto text = [&tail](int position) -> char& { return tail.TailText[position - 1]; };
     int16_t readPosition = 1;
     int16_t nextPosition = 0;
     int16_t writePosition = 0;
     bool tailBlank = FieldIsBlank(tail.TailText, TailWidth);
 
     if (!tailBlank) {
-        while (text[readPosition] == Blank)
+        while (text(readPosition) == Blank)
             ++readPosition;
 
         nextPosition = readPosition;
@@ -31,15 +33,15 @@ SplitOutcome SplitParameter(CommandTail& tail, ParamWords& words)
                 break;
             // A blank is dropped when another blank follows it, and at the
             // last position, which has nothing behind it.
-            if (text[readPosition] == Blank && (nextPosition > TailWidth || text[nextPosition] == Blank))
+            if (text(readPosition) == Blank && (nextPosition > TailWidth || text(nextPosition) == Blank))
                 continue;
             ++writePosition;
             if (writePosition != readPosition) {
-                text[writePosition] = text[readPosition];
-                text[readPosition] = Blank;
+                text(writePosition) = text(readPosition);
+                text(readPosition) = Blank;
             }
-            if (text[writePosition] == CarriageReturn) {
-                text[writePosition] = Blank;
+            if (text(writePosition) == CarriageReturn) {
+                text(writePosition) = Blank;
                 break;
             }
         }
@@ -54,10 +56,10 @@ SplitOutcome SplitParameter(CommandTail& tail, ParamWords& words)
         if (position > TailWidth)
             break;
         int length = 0;
-        while (position + length <= TailWidth && text[position + length] != Blank)
+        while (position + length <= TailWidth && text(position + length) != Blank)
             ++length;
         for (int index = 0; index < length && index < WordWidth; ++index)
-            word[index] = text[position + index];
+            word[index] = text(position + index);
         position += length + 1;
     }
 

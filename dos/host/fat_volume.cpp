@@ -66,6 +66,7 @@ uint8_t ParseBootSector(const uint8_t* sector, size_t length, BootParameters& pa
     uint32_t tableBytes = read.fat16 ? entries * 2 : (entries * 3 + 1) / 2;
     if (tableBytes > uint32_t { read.sectorsPerFat } * read.bytesPerSector)
         return NotFatVolume;
+    read.tableBytes = tableBytes;
 
     parameters = read;
     return disk_error::None;
@@ -75,14 +76,56 @@ DirectoryCursor StartOfDirectory(uint16_t firstCluster)
 {
     DirectoryCursor cursor;
     cursor.firstCluster = firstCluster;
-    cursor.cluster = firstCluster;
+    cursor.chain = ClusterChain(firstCluster);
     return cursor;
+}
+
+bool ClusterChain::Visit(uint16_t cluster)
+{
+    uint64_t& word = visited_[cluster / 64];
+    uint64_t bit = uint64_t { 1 } << (cluster % 64);
+    if (word & bit)
+        return false;
+    word |= bit;
+    return true;
+}
+
+uint8_t ClusterChain::Advance(const FatVolume& volume)
+{
+    if (ended_)
+        return disk_error::None;
+    if (visited_.empty()) {
+        // Cluster numbers stay below 65536, so the bits take 8 KB at most.
+        visited_.assign((volume.Parameters().totalClusters + 2 + 63) / 64, 0);
+        uint32_t lastCluster = volume.Parameters().totalClusters + 1;
+        if (current_ < 2 || current_ > lastCluster) {
+            ended_ = true;
+            return disk_error::None;
+        }
+        Visit(current_);
+    }
+    uint16_t next;
+    if (uint8_t outcome = volume.NextCluster(current_, next); outcome != disk_error::None) {
+        ended_ = true;
+        return outcome;
+    }
+    if (next == FatVolume::EndOfChain || !Visit(next)) {
+        ended_ = true;
+        return disk_error::None;
+    }
+    current_ = next;
+    return disk_error::None;
 }
 
 FatVolume::FatVolume(FatVolume&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1))
     , parameters_(other.parameters_)
+    , table_(std::move(other.table_))
+    , tableShortfall_(other.tableShortfall_)
+    , sector_(std::move(other.sector_))
+    , sectorNumber_(std::exchange(other.sectorNumber_, UINT64_MAX))
 {
+    other.Close();
 }
 
 FatVolume& FatVolume::operator=(FatVolume&& other) noexcept
@@ -91,6 +134,11 @@ FatVolume& FatVolume::operator=(FatVolume&& other) noexcept
         Close();
         descriptor_ = std::exchange(other.descriptor_, -1);
         parameters_ = other.parameters_;
+        table_ = std::move(other.table_);
+        tableShortfall_ = other.tableShortfall_;
+        sector_ = std::move(other.sector_);
+        sectorNumber_ = std::exchange(other.sectorNumber_, UINT64_MAX);
+        other.Close();
     }
     return *this;
 }
@@ -103,6 +151,10 @@ void FatVolume::Close()
         ::close(descriptor_);
     descriptor_ = -1;
     parameters_ = {};
+    table_ = {};
+    tableShortfall_ = disk_error::NotReady;
+    sector_ = {};
+    sectorNumber_ = UINT64_MAX;
 }
 
 uint8_t FatVolume::Open(char letter) { return OpenPath(DiskettePath(letter)); }
@@ -123,6 +175,22 @@ uint8_t FatVolume::OpenPath(const char* path)
         return outcome;
     }
     descriptor_ = descriptor;
+
+    // The table is read only as far as the image goes: a boot sector may
+    // claim a FAT far larger than the diskette, and an entry past the end
+    // fails as its sector would.
+    uint64_t start = uint64_t { parameters_.reservedSectors } * parameters_.bytesPerSector;
+    uint64_t wanted = parameters_.tableBytes;
+    off_t end = ::lseek(descriptor, 0, SEEK_END);
+    tableShortfall_ = disk_error::SectorNotFound;
+    if (end >= 0 && static_cast<uint64_t>(end) < start + wanted)
+        wanted = static_cast<uint64_t>(end) > start ? static_cast<uint64_t>(end) - start : 0;
+    table_.resize(wanted);
+    if (uint8_t failure = ReadBytes(start, table_.data(), table_.size()); failure != disk_error::None) {
+        table_ = {};
+        tableShortfall_ = failure;
+    }
+    sector_.resize(parameters_.bytesPerSector);
     return disk_error::None;
 }
 
@@ -135,18 +203,17 @@ uint8_t FatVolume::ReadBytes(uint64_t offset, void* buffer, size_t count) const
 
 uint8_t FatVolume::ReadFatEntry(uint16_t cluster, uint16_t& value) const
 {
-    uint64_t table = uint64_t { parameters_.reservedSectors } * parameters_.bytesPerSector;
-    uint8_t bytes[2];
-    if (parameters_.fat16) {
-        if (uint8_t outcome = ReadBytes(table + uint64_t { cluster } * 2, bytes, 2); outcome != disk_error::None)
-            return outcome;
-        value = Word(bytes);
-    } else {
-        if (uint8_t outcome = ReadBytes(table + cluster + cluster / 2, bytes, 2); outcome != disk_error::None)
-            return outcome;
-        uint16_t pair = Word(bytes);
+    // A FAT12 entry takes a byte and a half; the pair of bytes that holds it
+    // starts at cluster * 1.5.
+    value = 0;
+    size_t at = parameters_.fat16 ? size_t { cluster } * 2 : size_t { cluster } + cluster / 2;
+    if (at + 2 > table_.size())
+        return tableShortfall_;
+    uint16_t pair = Word(&table_[at]);
+    if (parameters_.fat16)
+        value = pair;
+    else
         value = static_cast<uint16_t>(cluster & 1 ? pair >> 4 : pair & 0x0FFF);
-    }
     return disk_error::None;
 }
 
@@ -169,21 +236,33 @@ uint8_t FatVolume::NextCluster(uint16_t cluster, uint16_t& next) const
 uint8_t FatVolume::CountFreeClusters(uint32_t& freeClusters) const
 {
     freeClusters = 0;
-    std::vector<uint8_t> table(size_t { parameters_.sectorsPerFat } * parameters_.bytesPerSector);
-    uint64_t start = uint64_t { parameters_.reservedSectors } * parameters_.bytesPerSector;
-    if (uint8_t outcome = ReadBytes(start, table.data(), table.size()); outcome != disk_error::None)
-        return outcome;
+    // DOS reads the whole table to count; a table cut short by the end of
+    // the image fails as a whole.
+    if (table_.size() < parameters_.tableBytes)
+        return tableShortfall_;
     for (uint32_t cluster = 2; cluster < parameters_.totalClusters + 2; ++cluster) {
         uint16_t value;
-        if (parameters_.fat16) {
-            value = Word(&table[cluster * 2]);
-        } else {
-            uint16_t pair = Word(&table[cluster + cluster / 2]);
-            value = static_cast<uint16_t>(cluster & 1 ? pair >> 4 : pair & 0x0FFF);
-        }
+        if (uint8_t outcome = ReadFatEntry(static_cast<uint16_t>(cluster), value); outcome != disk_error::None)
+            return outcome;
         if (value == 0)
             ++freeClusters;
     }
+    return disk_error::None;
+}
+
+uint8_t FatVolume::ReadDirectoryBytes(uint64_t offset, uint8_t (&entry)[EntrySize]) const
+{
+    // Entries never straddle sectors: a sector's size is a power of two of
+    // at least 128 bytes.
+    uint64_t sector = offset / parameters_.bytesPerSector;
+    if (sector != sectorNumber_) {
+        sectorNumber_ = UINT64_MAX;
+        if (uint8_t outcome = ReadBytes(sector * parameters_.bytesPerSector, sector_.data(), sector_.size());
+            outcome != disk_error::None)
+            return outcome;
+        sectorNumber_ = sector;
+    }
+    std::memcpy(entry, &sector_[offset % parameters_.bytesPerSector], EntrySize);
     return disk_error::None;
 }
 
@@ -201,29 +280,30 @@ uint8_t FatVolume::ReadDirectory(DirectoryCursor& cursor, DirectoryEntry& entry,
             }
             offset = uint64_t { parameters_.firstRootSector } * sectorBytes + uint64_t { cursor.index } * EntrySize;
         } else {
-            if (cursor.index >= clusterEntries) {
-                uint16_t next;
-                if (uint8_t outcome = NextCluster(cursor.cluster, next); outcome != disk_error::None)
-                    return outcome;
-                if (next == EndOfChain || ++cursor.clustersRead >= parameters_.totalClusters) {
-                    cursor.ended = true;
-                    break;
-                }
-                cursor.cluster = next;
-                cursor.index = 0;
-            }
-            if (cursor.cluster < 2 || cursor.cluster > parameters_.totalClusters + 1) {
+            uint16_t cluster = cursor.chain.Current();
+            if (cluster < 2 || cluster > parameters_.totalClusters + 1) {
                 cursor.ended = true;
                 break;
             }
+            if (cursor.index >= clusterEntries) {
+                uint8_t outcome = cursor.chain.Advance(*this);
+                if (outcome != disk_error::None || cursor.chain.Ended()) {
+                    cursor.ended = true;
+                    return outcome;
+                }
+                cluster = cursor.chain.Current();
+                cursor.index = 0;
+            }
             uint64_t clusterSector
-                = parameters_.firstDataSector + uint64_t { cursor.cluster - 2u } * parameters_.sectorsPerCluster;
+                = parameters_.firstDataSector + uint64_t { cluster - 2u } * parameters_.sectorsPerCluster;
             offset = clusterSector * sectorBytes + uint64_t { cursor.index } * EntrySize;
         }
 
         uint8_t raw[EntrySize];
-        if (uint8_t outcome = ReadBytes(offset, raw, sizeof raw); outcome != disk_error::None)
+        if (uint8_t outcome = ReadDirectoryBytes(offset, raw); outcome != disk_error::None) {
+            cursor.ended = true;
             return outcome;
+        }
         ++cursor.index;
         if (raw[0] == 0x00) {
             cursor.ended = true;

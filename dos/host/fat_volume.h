@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <vector>
 
 namespace dos::host {
 
@@ -30,6 +31,7 @@ struct BootParameters {
     uint32_t firstDataSector = 0;
     uint32_t totalClusters = 0; // data clusters, numbered 2 .. totalClusters + 1
     bool fat16 = false; // FAT12 below 4085 clusters
+    uint32_t tableBytes = 0; // the bytes of one FAT that hold an entry for a cluster
 };
 
 // Checks a boot sector's bytes and derives the layout. Returns 0 or
@@ -46,13 +48,41 @@ struct DirectoryEntry {
     uint32_t size = 0;
 };
 
+class FatVolume;
+
+// A walk along one cluster chain that cannot run for ever: it visits every
+// cluster at most once, so a damaged chain that loops back ends where it
+// meets itself, after no more clusters than the volume has.
+class ClusterChain {
+public:
+    ClusterChain() = default;
+    explicit ClusterChain(uint16_t firstCluster)
+        : current_(firstCluster)
+    {
+    }
+
+    uint16_t Current() const { return current_; }
+    bool Ended() const { return ended_; }
+
+    // Moves on to the next cluster. The chain ends at an end mark, at a
+    // free, reserved or bad entry, at a link outside the data area, and at a
+    // cluster already visited. Returns 0, or the disk error byte of a table
+    // entry that could not be read.
+    uint8_t Advance(const FatVolume& volume);
+
+private:
+    uint16_t current_ = 0;
+    bool ended_ = false;
+    std::vector<uint64_t> visited_; // one bit per cluster number
+    bool Visit(uint16_t cluster);
+};
+
 // A position in a directory. firstCluster 0 is the root region.
 // StartOfDirectory gives the cursor at a directory's first entry.
 struct DirectoryCursor {
     uint16_t firstCluster = 0;
-    uint16_t cluster = 0; // the cluster being read (subdirectories)
-    uint32_t index = 0; // entry index within the root, or within cluster
-    uint32_t clustersRead = 0; // a damaged chain that loops ends after all clusters
+    ClusterChain chain; // the clusters of a subdirectory
+    uint32_t index = 0; // entry index within the root, or within the chain's cluster
     bool ended = false;
 };
 
@@ -82,9 +112,10 @@ public:
     // Reads bytes at a byte offset of the volume.
     uint8_t ReadBytes(uint64_t offset, void* buffer, size_t count) const;
 
-    // The allocation table entry of cluster (from the first FAT). Values of
-    // FF8h (FAT12) or FFF8h (FAT16) and above end a chain; they come back as
-    // EndOfChain.
+    // The cluster that follows cluster in the first FAT. A free, reserved,
+    // bad or end entry, or a link outside the data area, ends the chain and
+    // comes back as EndOfChain. One lookup: a walk along a chain goes
+    // through ClusterChain, which cannot loop.
     static constexpr uint16_t EndOfChain = 0xFFFF;
     uint8_t NextCluster(uint16_t cluster, uint16_t& next) const;
 
@@ -105,7 +136,17 @@ public:
 private:
     int descriptor_ = -1;
     BootParameters parameters_;
+    // The first FAT as far as the image holds it, read once at the open: no
+    // more than the entries of the volume's clusters, whatever size the boot
+    // sector gives the FAT. An entry beyond it cannot be read.
+    std::vector<uint8_t> table_;
+    uint8_t tableShortfall_ = disk_error::NotReady; // what reading an entry beyond table_ gives
+    // The directory sector read last, as directories are read entry by entry.
+    mutable std::vector<uint8_t> sector_;
+    mutable uint64_t sectorNumber_ = UINT64_MAX;
+
     uint8_t ReadFatEntry(uint16_t cluster, uint16_t& value) const;
+    uint8_t ReadDirectoryBytes(uint64_t offset, uint8_t (&entry)[32]) const;
 };
 
 } // namespace dos::host

@@ -43,13 +43,21 @@ void SetArguments(int argc, char** argv)
 {
     // DOS hands over what followed the program name, which as a rule starts
     // with the blank in front of the first argument.
+    // A DOS command line ends at its CR, so a CR inside an argument ends the
+    // tail there, as if the line had been typed up to it.
     int length = 0;
-    for (int index = 1; index < argc; ++index) {
+    bool ended = false;
+    for (int index = 1; index < argc && !ended; ++index) {
         const char* argument = argv[index];
         if (length < LongestTail)
             tailText[length++] = ' ';
-        for (; *argument != '\0' && length < LongestTail; ++argument)
+        for (; *argument != '\0' && length < LongestTail; ++argument) {
+            if (*argument == '\r') {
+                ended = true;
+                break;
+            }
             tailText[length++] = *argument;
+        }
     }
     tailText[length] = '\r';
     tailCount = static_cast<uint8_t>(length);

@@ -194,9 +194,11 @@ TEST_F(Diskette360, SubdirectoryAcrossClusters)
         file.write(pair, 2);
     }
     ASSERT_EQ(volume.OpenPath(image.c_str()), disk_error::None);
-    size_t looped = List(volume, first).size();
-    EXPECT_GT(looped, 42u);
-    EXPECT_LE(looped, 354u * 32);
+    // The walk ends where the chain meets itself: the first cluster's 32
+    // entries, each once.
+    entries = List(volume, first);
+    ASSERT_EQ(entries.size(), 32u);
+    EXPECT_EQ(Name(entries[31]), "F29     DAT");
 }
 
 TEST_F(Diskette360, MarksInTheFirstNameByte)
@@ -327,6 +329,112 @@ TEST(FatVolume, BootSectorChecks)
     }
 }
 
+// A FAT12 volume of 17 one-sector clusters whose first FAT the test fills:
+// the boot sector, the FAT, a root sector and the data, 20 sectors.
+class HandMadeVolume : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        image = directory.Path() + "/hand.img";
+        bytes.assign(20 * 512, 0);
+        bytes[0x0B] = 0x00, bytes[0x0C] = 0x02;
+        bytes[0x0D] = 1; // sectors per cluster
+        bytes[0x0E] = 1; // reserved
+        bytes[0x10] = 1; // FATs
+        bytes[0x11] = 16; // root entries
+        bytes[0x13] = 20; // sectors
+        bytes[0x15] = 0xF8;
+        bytes[0x16] = 1; // sectors per FAT
+    }
+    void SetEntry(uint16_t cluster, uint16_t value)
+    {
+        size_t at = 512 + cluster + cluster / 2;
+        uint16_t pair = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+        pair = cluster & 1 ? static_cast<uint16_t>((pair & 0x000F) | value << 4)
+                           : static_cast<uint16_t>((pair & 0xF000) | value);
+        bytes[at] = static_cast<uint8_t>(pair);
+        bytes[at + 1] = static_cast<uint8_t>(pair >> 8);
+    }
+    void Write(size_t length)
+    {
+        std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), length);
+    }
+
+    TemporaryDirectory directory;
+    std::string image;
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(HandMadeVolume, ChainsEndAtLoopsMarksAndTheVolumesEdge)
+{
+    using Links = std::vector<std::pair<uint16_t, uint16_t>>;
+    const struct {
+        const char* title;
+        uint16_t first;
+        Links links;
+        uint32_t length;
+    } cases[] = {
+        { "an end mark", 2, { { 2, 3 }, { 3, 4 }, { 4, 0xFFF } }, 3 },
+        { "a cluster linked to itself", 5, { { 5, 5 } }, 1 },
+        { "a loop back to the first", 2, { { 2, 3 }, { 3, 4 }, { 4, 2 } }, 3 },
+        { "a loop into the middle", 2, { { 2, 3 }, { 3, 4 }, { 4, 3 } }, 3 },
+        { "a bad cluster", 2, { { 2, 3 }, { 3, 0xFF7 } }, 2 },
+        { "a reserved value", 2, { { 2, 0xFF0 } }, 1 },
+        { "a free entry", 2, { { 2, 3 } }, 2 },
+        { "a link past the last cluster", 2, { { 2, 19 } }, 1 },
+        { "a link to cluster 1", 2, { { 2, 1 } }, 1 },
+        { "the last cluster", 18, { { 18, 0xFFF } }, 1 },
+    };
+    for (const auto& test : cases) {
+        std::fill(bytes.begin() + 512, bytes.begin() + 1024, 0);
+        for (auto [cluster, value] : test.links)
+            SetEntry(cluster, value);
+        Write(bytes.size());
+        FatVolume volume;
+        ASSERT_EQ(volume.OpenPath(image.c_str()), disk_error::None);
+        ASSERT_EQ(volume.Parameters().totalClusters, 17u);
+        dos::host::ClusterChain chain(test.first);
+        uint32_t length = 1;
+        for (;;) {
+            ASSERT_EQ(chain.Advance(volume), disk_error::None) << test.title;
+            if (chain.Ended())
+                break;
+            ++length;
+            ASSERT_LE(length, 17u) << test.title;
+        }
+        EXPECT_EQ(length, test.length) << test.title;
+    }
+}
+
+TEST_F(HandMadeVolume, ATableBeyondTheImageIsNotRead)
+{
+    // The boot sector gives FATs of 65535 sectors of 4 KiB, 256 MiB each, for
+    // 60000 clusters; the image holds the boot sector and two more sectors.
+    bytes.resize(3 * 4096);
+    bytes[0x0B] = 0x00, bytes[0x0C] = 0x10;
+    bytes[0x13] = 0, bytes[0x14] = 0;
+    bytes[0x16] = 0xFF, bytes[0x17] = 0xFF;
+    uint32_t sectors = 1 + 0xFFFF + 1 + 60000;
+    std::memcpy(&bytes[0x20], &sectors, 4);
+    bytes[0x1000] = 0xF8, bytes[0x1001] = 0xFF, bytes[0x1002] = 0xFF, bytes[0x1003] = 0xFF;
+    bytes[0x1004] = 0x03, bytes[0x1005] = 0x00; // cluster 2 links to 3
+    Write(bytes.size());
+    FatVolume volume;
+    ASSERT_EQ(volume.OpenPath(image.c_str()), disk_error::None);
+    EXPECT_TRUE(volume.Parameters().fat16);
+    uint32_t freeClusters;
+    EXPECT_EQ(volume.CountFreeClusters(freeClusters), disk_error::SectorNotFound);
+    uint16_t next;
+    ASSERT_EQ(volume.NextCluster(2, next), disk_error::None);
+    EXPECT_EQ(next, 3);
+    EXPECT_EQ(volume.NextCluster(60000, next), disk_error::SectorNotFound);
+    // The root lies past the end of the image.
+    DirectoryEntry entry;
+    bool found;
+    EXPECT_EQ(volume.FindEntry(0, { 'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ' }, entry, found),
+        disk_error::SectorNotFound);
+}
+
 // --- The file services on drive A ------------------------------------------
 
 class DriveA : public Diskette360 {
@@ -388,10 +496,12 @@ TEST_F(DriveA, SearchRecordAndOpenGiveTheStoredStamp)
     record.attributeWord = 0x27;
     ASSERT_EQ(dos::FindFirst("A:\\SYSTEM.BIN", record), dos::Success);
     EXPECT_EQ(record.foundAttribute, 0x26);
-    EXPECT_EQ(record.attributeWord, 0x26);
-    EXPECT_EQ(record.size, 100u);
-    EXPECT_EQ(record.stamp.year, 1991);
-    EXPECT_EQ(record.stamp.second, 10);
+    // Unary + reads a packed field into a value; a reference to it could be
+    // misaligned.
+    EXPECT_EQ(+record.attributeWord, 0x26);
+    EXPECT_EQ(+record.size, 100u);
+    EXPECT_EQ(+record.stamp.year, 1991);
+    EXPECT_EQ(+record.stamp.second, 10);
 
     dos::OpenResult opened = dos::OpenFile("A:\\README.TXT", 0);
     ASSERT_EQ(opened.error, dos::Success);

@@ -51,6 +51,10 @@ TEST(CommandTail, IsRebuiltAsDosWouldHandItOver)
         { { "A", "B" }, 4, Padded(" A B\r") },
         { { "A\tB" }, 4, Padded(" A\tB\r") },
         { { chars118 }, 119, " " + chars118 + "\r" },
+        // A CR ends the tail, as it ends a DOS command line: what followed
+        // it, in its argument or the next, is not handed over.
+        { { "A\rB", "C" }, 2, Padded(" A\r") },
+        { { "\r" }, 1, Padded(" \r") },
     };
     for (const auto& row : rows) {
         auto guarded = ReadTailFrom(row.arguments);

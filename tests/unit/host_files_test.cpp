@@ -205,11 +205,11 @@ TEST_F(HostFiles, RecordFields)
         record.attributeWord = 0x37;
         ASSERT_EQ(dos::FindFirst(test.name, record), dos::Success) << test.name;
         EXPECT_EQ(record.foundAttribute, test.attribute) << test.name;
-        EXPECT_EQ(record.attributeWord, test.attribute) << test.name;
-        EXPECT_EQ(record.size, test.size) << test.name;
+        EXPECT_EQ(+record.attributeWord, test.attribute) << test.name;
+        EXPECT_EQ(+record.size, test.size) << test.name;
         if (test.stamp.year == 0)
             continue;
-        const dos::FileStamp& stamp = record.stamp;
+        dos::FileStamp stamp = record.stamp; // a copy: the record is packed
         EXPECT_EQ((std::vector<int> { stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second }),
             (std::vector<int> { test.stamp.year, test.stamp.month, test.stamp.day, test.stamp.hour, test.stamp.minute,
                 test.stamp.second }))
