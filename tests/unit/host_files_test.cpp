@@ -517,8 +517,8 @@ TEST_F(HostFiles, SearchesFindDeviceNames)
             continue;
         EXPECT_STREQ(record.name, test.found) << test.name;
         EXPECT_EQ(record.foundAttribute, dos::attribute::Device) << test.name;
-        EXPECT_EQ(record.size, 0u) << test.name;
-        EXPECT_GE(record.stamp.year, 2020) << test.name;
+        EXPECT_EQ(+record.size, 0u) << test.name;
+        EXPECT_GE(+record.stamp.year, 2020) << test.name;
         EXPECT_EQ(dos::FindNext(record), dos::ErrorNoMoreFiles) << test.name;
     }
 }
