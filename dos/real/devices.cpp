@@ -32,21 +32,13 @@ ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer)
     else
         drive = static_cast<uint8_t>((letter & ~0x20) - 'A');
 
-    // AH is free: INT 25h takes the drive in AL alone. It carries the flags
-    // that the read starts from (zero and parity set, sign, auxiliary carry
-    // and carry clear), which DOS itself leaves behind a failed read. An
-    // emulator that hands back the caller's flags with only the carry
-    // changed then gives the same result word as DOS, rather than whatever
-    // the code before the call happened to leave.
-    constexpr uint16_t StartingFlags = 0x46;
-    uint16_t ax = static_cast<uint16_t>(StartingFlags << 8 | drive);
+    uint16_t ax = drive;
     uint16_t bx = Offset(buffer);
     uint16_t cx = block.sectorCount;
     uint16_t dx = block.firstSector;
     // INT 25h returns with the flags it was called with still on the stack
     // and may change every general register, BP included.
     asm volatile("pushl %%ebp\n\t"
-                 "sahf\n\t"
                  "int $0x25\n\t"
                  "pushfw\n\t"
                  "popw %%dx\n\t"

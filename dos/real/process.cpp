@@ -131,6 +131,16 @@ DeviceInformation GetDeviceInformation(Handle handle)
     return { Success, registers.dx };
 }
 
+ErrorCode SetDeviceInformation(Handle handle, uint16_t word)
+{
+    Registers registers;
+    registers.ax = 0x4401;
+    registers.bx = handle;
+    registers.dx = static_cast<uint8_t>(word);
+    CallDos(registers);
+    return registers.carry ? registers.ax : Success;
+}
+
 TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 {
     Registers registers;
