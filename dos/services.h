@@ -122,9 +122,6 @@ struct WorkArea {
 };
 WorkArea GetWorkArea();
 
-// Checks that the process has the room it needs for code, data and stack.
-bool ProgramFitsItsMemory();
-
 [[noreturn]] void TerminateWithReturnCode(uint8_t code);
 
 // Closes every handle that a file service opened and that is still open.
