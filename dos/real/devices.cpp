@@ -3,6 +3,25 @@
 
 extern "C" void criticalErrorHandler();
 
+// The critical-error handler: a call that meets a critical error fails
+// instead of prompting the user. Where DOS does not allow Fail for the error,
+// it answers Ignore, and where DOS allows neither, Abort; never Retry, which
+// would ask again and again for an error that stays.
+asm(R"(
+    .section .text.criticalErrorHandler, "ax"
+    .globl criticalErrorHandler
+criticalErrorHandler:
+    movb $3, %al
+    testb $0x08, %ah
+    jnz 1f
+    movb $0, %al
+    testb $0x20, %ah
+    jnz 1f
+    movb $2, %al
+1:  iret
+    .text
+)");
+
 namespace dos {
 using namespace real;
 
@@ -57,7 +76,7 @@ ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer)
 
 void InstallCriticalErrorHandler()
 {
-    if (DosMajorVersion() < 3)
+    if (dosMajorVersion < 3)
         return;
     Registers registers;
     registers.ax = 0x2524;

@@ -5,6 +5,7 @@ extern "C" {
 // Set by the start-up code: SP as the run starts, and the DOS major version.
 uint16_t initialStackPointer;
 uint8_t dosMajorVersion;
+void (*endingAfterCall)();
 extern char __bss_end[];
 // The bytes kept for the stack, a value that the linker script sets.
 extern char __stack_reserve[];
@@ -26,9 +27,9 @@ void CallDos(Registers& registers)
                  "+D"(registers.di), "=@ccc"(registers.carry)
                  :
                  : "memory", "cc");
+    if (endingAfterCall)
+        endingAfterCall();
 }
-
-uint8_t DosMajorVersion() { return dosMajorVersion; }
 
 } // namespace dos::real
 
@@ -73,12 +74,16 @@ void CloseAllFiles()
 {
     // Closing a handle that is not open merely fails, so every handle past
     // the five standard ones is closed without keeping a list of them.
-    for (uint16_t handle = FirstFileHandle; handle < HandleLimit; ++handle) {
-        Registers registers;
-        registers.ax = 0x3E00;
-        registers.bx = handle;
-        CallDos(registers);
-    }
+    uint16_t handle = FirstFileHandle;
+    asm volatile("1:\n\t"
+                 "movb $0x3E, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "incw %%bx\n\t"
+                 "cmpw %1, %%bx\n\t"
+                 "jb 1b"
+                 : "+b"(handle)
+                 : "i"(HandleLimit)
+                 : "ax", "memory", "cc");
 }
 
 void CheckStandardInputStatus()

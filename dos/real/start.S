@@ -94,14 +94,6 @@ noMemory:
     movw $noMemoryLength, %cx
     jmp fatalEnd
 
-// Critical-error handler: answers every critical error with "fail", so the
-// call that met it returns an error instead of prompting the user.
-    .text
-    .globl criticalErrorHandler
-criticalErrorHandler:
-    movb $3, %al
-    iret
-
     .section .rodata.start, "a"
 dosTooOldText:
     .ascii "Needs DOS 2.0 or later\r\n$"
