@@ -73,17 +73,14 @@ def main():
 
 
 def run(programs, freedos, work):
-    disk = os.path.join(work, "c.img")
-    run_freedos.make_empty_disk(disk, freedos)
+    base_disk = os.path.join(work, "base.img")
+    run_freedos.make_empty_disk(base_disk, freedos)
     root = os.path.join(work, "c")
     os.makedirs(os.path.join(root, "BIN"))
     shutil.copy(os.path.join(programs, "WILDROLL.COM"), os.path.join(root, "BIN"))
     names = scenarios.Fixture("names", None, [scenarios.Entry("file", f"N{n:04d}.DAT") for n in range(NAMES)])
     scenarios.build_directory(names, os.path.join(root, "LIST"))
-    with open(os.path.join(root, "QUIT.COM"), "wb") as handle:
-        handle.write(run_freedos.QUIT_PROGRAM)
-    with open(os.path.join(root, "CONFIG.SYS"), "wb") as handle:
-        handle.write(b"SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P=C:\\AUTOEXEC.BAT\r\n")
+    run_freedos.write_start_files(root)
     batch = [
         "@ECHO OFF",
         "CD \\LIST",
@@ -101,7 +98,8 @@ def run(programs, freedos, work):
     ]
     with open(os.path.join(root, "AUTOEXEC.BAT"), "wb") as handle:
         handle.write(("\r\n".join(batch) + "\r\n").encode())
-    run_freedos.mcopy(disk, [os.path.join(root, name) for name in sorted(os.listdir(root))], "::/")
+    disk = os.path.join(work, "c.img")
+    run_freedos.make_disk(disk, base_disk, root)
 
     monitor_path = os.path.join(work, "monitor.sock")
     process = subprocess.Popen(run_freedos.qemu_arguments(disk, (None, None), None, monitor_path),
@@ -128,7 +126,7 @@ def run(programs, freedos, work):
         if process.poll() is None:
             process.kill()
             print(f"FAIL FreeDOS did not end within {TIME_LIMIT_SECONDS} s after: {'; '.join(steps) or 'nothing'}")
-            print("\n".join("    | " + screen[row * 80 : row * 80 + 80].rstrip() for row in range(25)))
+            print(run_freedos.screen_rows(screen))
             return 1
     finally:
         if process.poll() is None:
@@ -138,7 +136,7 @@ def run(programs, freedos, work):
         print(step)
     if "FreeCOM asked" not in " ".join(steps):
         print("FAIL the run was not ended by Ctrl-C; the screen showed:")
-        print("\n".join("    | " + screen[row * 80 : row * 80 + 80].rstrip() for row in range(25)))
+        print(run_freedos.screen_rows(screen))
         return 1
     result = os.path.join(work, "RESULT.TXT")
     scenarios.run_tool(["mcopy", "-n", "-i", run_freedos.on_disk(disk), "::/RESULT.TXT", result],

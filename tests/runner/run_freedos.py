@@ -146,8 +146,49 @@ def screen_text(monitor, work):
             cells = handle.read()[0::2]
     except OSError as error:
         return f"(no screen: {error})"
-    rows = [cells[row * 80 : row * 80 + 80].decode("cp437").rstrip() for row in range(25)]
+    return screen_rows(cells.decode("cp437"))
+
+
+def screen_rows(characters):
+    """The 25 rows of 80 characters of a text screen, as report lines."""
+    rows = [characters[row * 80 : row * 80 + 80].rstrip() for row in range(25)]
     return "\n".join("    | " + row for row in rows if row)
+
+
+def write_start_files(root):
+    """Puts beside the files of root what a boot needs besides FreeDOS: the
+    CONFIG.SYS that runs AUTOEXEC.BAT without questions, and QUIT.COM, the
+    last line of that batch file, which ends QEMU."""
+    with open(os.path.join(root, "QUIT.COM"), "wb") as handle:
+        handle.write(QUIT_PROGRAM)
+    with open(os.path.join(root, "CONFIG.SYS"), "wb") as handle:
+        handle.write(b"SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P=C:\\AUTOEXEC.BAT\r\n")
+
+
+def make_disk(disk, base_disk, root):
+    """A copy of the bare FreeDOS disk that also holds the files of root."""
+    shutil.copyfile(base_disk, disk)
+    mcopy(disk, [os.path.join(root, name) for name in sorted(os.listdir(root))], "::/")
+
+
+def boot(disk, images, printer, limit, work):
+    """Boots FreeDOS from disk until QUIT.COM ends QEMU; the problems seen,
+    as failed results, and the seconds the boot took."""
+    monitor = os.path.join(work, "monitor.sock")
+    started = time.monotonic()
+    problems = []
+    process = subprocess.Popen(qemu_arguments(disk, images, printer, monitor), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        output, _ = process.communicate(timeout=limit)
+        if process.returncode != QUIT_STATUS:
+            problems.append((False, f"FAIL QEMU ended with status {process.returncode}: {output[-400:]!r}"))
+    except subprocess.TimeoutExpired:
+        screen = screen_text(monitor, work)
+        process.kill()
+        process.communicate()
+        problems.append((False, f"FAIL FreeDOS did not end within {limit} s; the screen showed:\n{screen}"))
+    return problems, time.monotonic() - started
 
 
 def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
@@ -156,13 +197,9 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
     scenarios.stage_drive_c(root, numbered_cases, fixtures, programs)
     scenarios.write_case_batch(os.path.join(root, "AUTOEXEC.BAT"), numbered_cases, ["SET PATH=C:\\BIN"],
                                ["C:\\QUIT.COM"])
-    with open(os.path.join(root, "QUIT.COM"), "wb") as handle:
-        handle.write(QUIT_PROGRAM)
-    with open(os.path.join(root, "CONFIG.SYS"), "wb") as handle:
-        handle.write(b"SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P=C:\\AUTOEXEC.BAT\r\n")
+    write_start_files(root)
     disk = os.path.join(work, "c.img")
-    shutil.copyfile(base_disk, disk)
-    mcopy(disk, [os.path.join(root, name) for name in sorted(os.listdir(root))], "::/")
+    make_disk(disk, base_disk, root)
 
     images = []
     for drive, name in (("a", a_name), ("b", b_name)):
@@ -176,23 +213,7 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
     if printer_state != scenarios.NO_PRINTER:
         printer = os.path.join(work, "printer.bin")
         open(printer, "wb").close()
-    monitor = os.path.join(work, "monitor.sock")
-
-    limit = boot_time_limit(numbered_cases, fixtures)
-    started = time.monotonic()
-    results = []
-    process = subprocess.Popen(qemu_arguments(disk, images, printer, monitor), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    try:
-        output, _ = process.communicate(timeout=limit)
-        if process.returncode != QUIT_STATUS:
-            results.append((False, f"FAIL QEMU ended with status {process.returncode}: {output[-400:]!r}"))
-    except subprocess.TimeoutExpired:
-        screen = screen_text(monitor, work)
-        process.kill()
-        process.communicate()
-        results.append((False, f"FAIL FreeDOS did not end within {limit} s; the screen showed:\n{screen}"))
-    seconds = time.monotonic() - started
+    results, seconds = boot(disk, images, printer, boot_time_limit(numbered_cases, fixtures), work)
 
     out = os.path.join(work, "out")
     os.makedirs(out)
