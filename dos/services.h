@@ -15,6 +15,7 @@ using ErrorCode = uint16_t;
 using Handle = uint16_t;
 
 constexpr ErrorCode Success = 0;
+constexpr ErrorCode ErrorInvalidFunction = 0x01;
 constexpr ErrorCode ErrorFileNotFound = 0x02;
 constexpr ErrorCode ErrorPathNotFound = 0x03;
 constexpr ErrorCode ErrorAccessDenied = 0x05;
@@ -122,9 +123,6 @@ struct WorkArea {
 };
 WorkArea GetWorkArea();
 
-// Checks that the process has the room it needs for code, data and stack.
-bool ProgramFitsItsMemory();
-
 [[noreturn]] void TerminateWithReturnCode(uint8_t code);
 
 // Closes every handle that a file service opened and that is still open.
@@ -149,6 +147,16 @@ struct DeviceInformation {
     uint16_t word;
 };
 DeviceInformation GetDeviceInformation(Handle handle);
+
+namespace device {
+constexpr uint16_t CharacterDevice = 0x80;
+constexpr uint16_t RawMode = 0x20;
+} // namespace device
+
+// Sets the low byte of a character device's information word (IOCTL 4401h),
+// for instance its raw-mode bit. A handle that is not a character device
+// answers ErrorInvalidFunction.
+ErrorCode SetDeviceInformation(Handle handle, uint16_t word);
 
 TransferResult Write(Handle handle, const void* bytes, uint16_t count);
 TransferResult Read(Handle handle, void* bytes, uint16_t count);

@@ -3,6 +3,25 @@
 
 extern "C" void criticalErrorHandler();
 
+// The critical-error handler: a call that meets a critical error fails
+// instead of prompting the user. Where DOS does not allow Fail for the error,
+// it answers Ignore, and where DOS allows neither, Abort; never Retry, which
+// would ask again and again for an error that stays.
+asm(R"(
+    .section .text.criticalErrorHandler, "ax"
+    .globl criticalErrorHandler
+criticalErrorHandler:
+    movb $3, %al
+    testb $0x08, %ah
+    jnz 1f
+    movb $0, %al
+    testb $0x20, %ah
+    jnz 1f
+    movb $2, %al
+1:  iret
+    .text
+)");
+
 namespace dos {
 using namespace real;
 
@@ -32,21 +51,13 @@ ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer)
     else
         drive = static_cast<uint8_t>((letter & ~0x20) - 'A');
 
-    // AH is free: INT 25h takes the drive in AL alone. It carries the flags
-    // that the read starts from (zero and parity set, sign, auxiliary carry
-    // and carry clear), which DOS itself leaves behind a failed read. An
-    // emulator that hands back the caller's flags with only the carry
-    // changed then gives the same result word as DOS, rather than whatever
-    // the code before the call happened to leave.
-    constexpr uint16_t StartingFlags = 0x46;
-    uint16_t ax = static_cast<uint16_t>(StartingFlags << 8 | drive);
+    uint16_t ax = drive;
     uint16_t bx = Offset(buffer);
     uint16_t cx = block.sectorCount;
     uint16_t dx = block.firstSector;
     // INT 25h returns with the flags it was called with still on the stack
     // and may change every general register, BP included.
     asm volatile("pushl %%ebp\n\t"
-                 "sahf\n\t"
                  "int $0x25\n\t"
                  "pushfw\n\t"
                  "popw %%dx\n\t"
@@ -65,7 +76,7 @@ ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer)
 
 void InstallCriticalErrorHandler()
 {
-    if (DosMajorVersion() < 3)
+    if (dosMajorVersion < 3)
         return;
     Registers registers;
     registers.ax = 0x2524;

@@ -65,7 +65,7 @@ bool SearchesCurrentDirectory(const char* field)
     char name[MaxNameLength + 1];
     if (!CopyNameField(field, name))
         return false;
-    if (DosMajorVersion() < 3)
+    if (dosMajorVersion < 3)
         return SpelledAsCurrentDirectory(name);
 
     // A canonical name begins with the drive, so a directory part is never

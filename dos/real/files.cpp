@@ -24,17 +24,27 @@ ErrorCode FinishSearch(const Registers& registers, SearchRecord& record)
     return Success;
 }
 
+// Calls DOS with the name of field in DS:DX. A name longer than DOS takes
+// fails as DOS fails a path that does not exist.
+void CallWithName(Registers& registers, const char* field)
+{
+    char name[MaxNameLength + 1];
+    if (!CopyNameField(field, name)) {
+        registers.ax = ErrorPathNotFound;
+        registers.carry = true;
+        return;
+    }
+    registers.dx = Offset(name);
+    CallDos(registers);
+}
+
 // Calls a handle-returning service with the name in DS:DX.
 OpenResult OpenWith(uint16_t ax, uint16_t cx, const char* field)
 {
-    char name[MaxNameLength + 1];
-    if (!CopyNameField(field, name))
-        return { ErrorPathNotFound, NoHandle };
     Registers registers;
     registers.ax = ax;
     registers.cx = cx;
-    registers.dx = Offset(name);
-    CallDos(registers);
+    CallWithName(registers, field);
     if (registers.carry)
         return { registers.ax, NoHandle };
     return { Success, registers.ax };
@@ -44,15 +54,11 @@ OpenResult OpenWith(uint16_t ax, uint16_t cx, const char* field)
 
 ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill)
 {
-    char name[MaxNameLength + 1];
-    if (!CopyNameField(field, name))
-        return ErrorPathNotFound;
     SetDiskTransferAddress(record);
     Registers registers;
     registers.ax = 0x4E00;
     registers.cx = record.attributeWord;
-    registers.dx = Offset(name);
-    CallDos(registers);
+    CallWithName(registers, field);
     return FinishSearch(registers, record);
 }
 
@@ -67,13 +73,9 @@ ErrorCode FindNext(SearchRecord& record, SearchFill)
 
 ErrorCode DeleteFile(const char* field)
 {
-    char name[MaxNameLength + 1];
-    if (!CopyNameField(field, name))
-        return ErrorPathNotFound;
     Registers registers;
     registers.ax = 0x4100;
-    registers.dx = Offset(name);
-    CallDos(registers);
+    CallWithName(registers, field);
     return registers.carry ? registers.ax : Success;
 }
 

@@ -5,6 +5,15 @@
 
 #include <stdint.h>
 
+extern "C" {
+// Set when the run must end as soon as the DOS call under way returns (an
+// Abort at a critical-error prompt while a work file is guarded); CallDos
+// then calls it.
+extern void (*endingAfterCall)();
+// The DOS major version, recorded by the start-up code.
+extern uint8_t dosMajorVersion;
+}
+
 namespace dos::real {
 
 struct Registers {
@@ -18,11 +27,9 @@ struct Registers {
 };
 
 // Issues INT 21h with the registers given and leaves the results in them.
+// A run that must end after the call ends there.
 void CallDos(Registers& registers);
 
 inline uint16_t Offset(const void* pointer) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer)); }
-
-// The DOS major version, asked once at the start of the run.
-uint8_t DosMajorVersion();
 
 } // namespace dos::real

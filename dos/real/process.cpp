@@ -2,36 +2,21 @@
 #include "dos/services.h"
 
 extern "C" {
-// Set by the start-up code: SP as DOS handed it over.
+// Set by the start-up code: SP as the run starts, and the DOS major version.
 uint16_t initialStackPointer;
+uint8_t dosMajorVersion;
+__attribute__((used, externally_visible)) void (*endingAfterCall)();
 extern char __bss_end[];
+// The bytes kept for the stack, a value that the linker script sets.
+extern char __stack_reserve[];
 }
 
 namespace dos::real {
 namespace {
 
 constexpr uint16_t TailOffset = 0x80;
-constexpr uint16_t MemoryTopOffset = 0x02;
-constexpr uint16_t StackReserve = 4096;
-constexpr uint16_t SegmentParagraphs = 0x1000;
 constexpr uint16_t FirstFileHandle = 5;
 constexpr uint16_t HandleLimit = 20;
-
-uint8_t dosMajor;
-
-uint16_t ReadSegmentWord(uint16_t offset)
-{
-    uint16_t value;
-    asm volatile("movw (%%bx), %0" : "=r"(value) : "b"(offset) : "memory");
-    return value;
-}
-
-uint16_t CodeSegment()
-{
-    uint16_t segment;
-    asm("movw %%cs, %0" : "=r"(segment));
-    return segment;
-}
 
 } // namespace
 
@@ -42,9 +27,9 @@ void CallDos(Registers& registers)
                  "+D"(registers.di), "=@ccc"(registers.carry)
                  :
                  : "memory", "cc");
+    if (endingAfterCall)
+        endingAfterCall();
 }
-
-uint8_t DosMajorVersion() { return dosMajor; }
 
 } // namespace dos::real
 
@@ -56,9 +41,7 @@ DosVersion GetDosVersion()
     Registers registers;
     registers.ax = 0x3000;
     CallDos(registers);
-    // DOS 1 does not know the call and leaves 0 in AL.
-    dosMajor = static_cast<uint8_t>(registers.ax);
-    return { dosMajor, static_cast<uint8_t>(registers.ax >> 8) };
+    return { static_cast<uint8_t>(registers.ax), static_cast<uint8_t>(registers.ax >> 8) };
 }
 
 RawTail GetCommandTail()
@@ -69,21 +52,11 @@ RawTail GetCommandTail()
     return { count, prefix + 1 };
 }
 
-bool ProgramFitsItsMemory()
-{
-    // DOS gives a .COM all the memory it has, but when less than a whole
-    // segment is free the stack sits just above the image.
-    uint16_t paragraphs = static_cast<uint16_t>(ReadSegmentWord(MemoryTopOffset) - CodeSegment());
-    if (paragraphs < SegmentParagraphs)
-        return false;
-    uint16_t imageEnd = Offset(__bss_end);
-    return imageEnd < initialStackPointer && initialStackPointer - imageEnd >= StackReserve;
-}
-
 WorkArea GetWorkArea()
 {
     uint16_t start = static_cast<uint16_t>((Offset(__bss_end) + 15) & ~15);
-    uint16_t end = static_cast<uint16_t>(initialStackPointer - StackReserve);
+    // The start-up made sure that the stack has its room above .bss.
+    uint16_t end = static_cast<uint16_t>(initialStackPointer - Offset(__stack_reserve));
     if (end <= start)
         return { nullptr, 0 };
     return { reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(start)), static_cast<uint32_t>(end - start) };
@@ -91,10 +64,6 @@ WorkArea GetWorkArea()
 
 void TerminateWithReturnCode(uint8_t code)
 {
-    if (dosMajor < 2) {
-        // DOS 1 ends a .COM through INT 20h and knows no exit status.
-        asm volatile("int $0x20");
-    }
     Registers registers;
     registers.ax = static_cast<uint16_t>(0x4C00 | code);
     CallDos(registers);
@@ -105,12 +74,16 @@ void CloseAllFiles()
 {
     // Closing a handle that is not open merely fails, so every handle past
     // the five standard ones is closed without keeping a list of them.
-    for (uint16_t handle = FirstFileHandle; handle < HandleLimit; ++handle) {
-        Registers registers;
-        registers.ax = 0x3E00;
-        registers.bx = handle;
-        CallDos(registers);
-    }
+    uint16_t handle = FirstFileHandle;
+    asm volatile("1:\n\t"
+                 "movb $0x3E, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "incw %%bx\n\t"
+                 "cmpw %1, %%bx\n\t"
+                 "jb 1b"
+                 : "+b"(handle)
+                 : "i"(HandleLimit)
+                 : "ax", "memory", "cc");
 }
 
 void CheckStandardInputStatus()
@@ -129,6 +102,16 @@ DeviceInformation GetDeviceInformation(Handle handle)
     if (registers.carry)
         return { registers.ax, 0 };
     return { Success, registers.dx };
+}
+
+ErrorCode SetDeviceInformation(Handle handle, uint16_t word)
+{
+    Registers registers;
+    registers.ax = 0x4401;
+    registers.bx = handle;
+    registers.dx = static_cast<uint8_t>(word);
+    CallDos(registers);
+    return registers.carry ? registers.ax : Success;
 }
 
 TransferResult Write(Handle handle, const void* bytes, uint16_t count)

@@ -11,5 +11,9 @@ SECTIONS
     . = ALIGN(2);
     __image_end = .;
     .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(2); __bss_end = .; }
+    /* What the start-up checks against the top of memory: the segment up to
+       the end of .bss, and the stack above it. */
+    __stack_reserve = 4096;
+    __program_paragraphs = (__bss_end + __stack_reserve + 15) / 16;
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.init_array*) *(.fini_array*) }
 }

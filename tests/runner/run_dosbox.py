@@ -8,7 +8,6 @@ to a file, then recovers the exit status with a descending ladder of
 IF ERRORLEVEL tests that it shares among all cases.
 """
 
-import glob
 import os
 import shutil
 import subprocess
@@ -22,47 +21,12 @@ import scenarios  # noqa: E402
 DOSBOX_TIME_LIMIT_SECONDS = 600
 
 
-def write_batch(root, numbered_cases):
-    lines = ["@ECHO OFF", "SET PATH=C:\\BIN;Z:\\"]
-    for number, case in numbered_cases:
-        label = f"K{number:03d}"
-        lines += [
-            f"CD \\{label}",
-            f"SET CASE={label}",
-            f"SET NEXT=N{number:03d}",
-            f"{scenarios.dos_command_line(case)}>\\OUT\\{label}.TXT",
-            "GOTO LADDER",
-            f":N{number:03d}",
-        ]
-    lines += ["CD \\", "ECHO done>\\OUT\\DONE.TXT", "GOTO END", ":LADDER"]
-    # Each test sends the highest matching status to its own label; a
-    # redirection on an IF line would create the file even when the test
-    # fails, so the ECHO stands on a line of its own.
-    lines += [f"IF ERRORLEVEL {status} GOTO L{status}" for status in range(255, 0, -1)]
-    lines += ["ECHO 0>\\OUT\\%CASE%.RC", "GOTO %NEXT%"]
-    for status in range(255, 0, -1):
-        lines += [f":L{status}", f"ECHO {status}>\\OUT\\%CASE%.RC", "GOTO %NEXT%"]
-    # A batch file started from the start-up commands does not return to
-    # them, so the batch itself ends DOSBox.
-    lines += [":END", "EXIT"]
-    with open(os.path.join(root, "RUN.BAT"), "wb") as batch:
-        batch.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
-
-
 def run_group(image_name, numbered_cases, fixtures, programs, work):
     root = os.path.join(work, "c")
-    os.makedirs(os.path.join(root, "BIN"))
-    os.makedirs(os.path.join(root, "OUT"))
-    for program in glob.glob(os.path.join(programs, "*.COM")):
-        shutil.copy(program, os.path.join(root, "BIN"))
-    for number, case in numbered_cases:
-        directory = os.path.join(root, f"K{number:03d}")
-        os.makedirs(directory)
-        if case.fixture:
-            scenarios.build_directory(fixtures[case.fixture], directory)
-        if case.batch:
-            scenarios.install_batch_file(case, directory)
-    write_batch(root, numbered_cases)
+    scenarios.stage_drive_c(root, numbered_cases, fixtures, programs)
+    # A batch file started from the start-up commands does not return to
+    # them, so the batch itself ends DOSBox.
+    scenarios.write_case_batch(os.path.join(root, "RUN.BAT"), numbered_cases, ["SET PATH=C:\\BIN;Z:\\"], ["EXIT"])
 
     autoexec = [f"mount c {root}"]
     if image_name:
@@ -87,25 +51,10 @@ def run_group(image_name, numbered_cases, fixtures, programs, work):
     )
     seconds = time.monotonic() - started
 
-    results = []
-    if not os.path.exists(os.path.join(root, "OUT", "DONE.TXT")):
-        results.append((False, f"FAIL DOSBox did not finish the batch for image {image_name}"))
-    for number, case in numbered_cases:
-        label = f"K{number:03d}"
-        try:
-            with open(os.path.join(root, "OUT", label + ".RC")) as handle:
-                status = int(handle.read().strip())
-            with open(os.path.join(root, "OUT", label + ".TXT"), "rb") as handle:
-                stdout = handle.read()
-        except (OSError, ValueError) as error:
-            results.append((False, f"FAIL {case.source}: {case.title}\n  no result: {error}"))
-            continue
-        ok, text = scenarios.check_result(case, "dosbox", stdout, status)
-        for path in case.absent:
-            if os.path.lexists(os.path.join(root, label, path)):
-                ok = False
-                text += f"\nFAIL {case.source}: {path} is still there"
-        results.append((ok, text))
+    def left_behind(label, path):
+        return os.path.lexists(os.path.join(root, label, path))
+
+    results = scenarios.collect_results(os.path.join(root, "OUT"), numbered_cases, "dosbox", left_behind)
     return results, seconds
 
 
@@ -119,6 +68,9 @@ def main():
         for case in cases:
             if case.skip_reason("dosbox"):
                 results.append((True, f"skip {case.source}: {case.title} (not on DOSBox: {case.skip_reason('dosbox')})"))
+                continue
+            if isinstance(case.printer, bytes):
+                results.append((False, f"FAIL {case.source}: DOSBox keeps the printer's bytes to itself; mark the case"))
                 continue
             groups.setdefault(case.drive_a, []).append(case)
         for image_name, group in groups.items():

@@ -22,7 +22,7 @@ def run_case(case, fixtures, programs, work):
     if case.fixture:
         scenarios.build_directory(fixtures[case.fixture], directory)
     images = {}
-    for name in [case.drive_a] + [n for n in fixtures if any("{image:" + n + "}" in v for v in case.host_env.values())]:
+    for name in [case.drive_a, case.drive_b] + [n for n in fixtures if any("{image:" + n + "}" in v for v in case.host_env.values())]:
         if name and name not in images:
             images[name] = os.path.join(work, name + ".img")
             scenarios.build_image(fixtures[name], images[name], os.path.join(work, "staging-" + name))
@@ -31,8 +31,12 @@ def run_case(case, fixtures, programs, work):
     # Nothing of the machine's own drives or printer is touched: drives and
     # printer point at paths that do not exist unless the case says more.
     env["BATCHLEVEL_DRIVE_A"] = images.get(case.drive_a, os.path.join(work, "no-drive-a"))
-    env["BATCHLEVEL_DRIVE_B"] = os.path.join(work, "no-drive-b")
+    env["BATCHLEVEL_DRIVE_B"] = images.get(case.drive_b, os.path.join(work, "no-drive-b"))
     env["BATCHLEVEL_PRN"] = os.path.join(work, "no-printer")
+    printer = os.path.join(work, "printer")
+    if isinstance(case.printer, bytes):
+        open(printer, "wb").close()
+        env["BATCHLEVEL_PRN"] = printer
     for name, value in case.host_env.items():
         for image, path in images.items():
             value = value.replace("{image:" + image + "}", path)
@@ -50,6 +54,12 @@ def run_case(case, fixtures, programs, work):
     except subprocess.TimeoutExpired:
         return False, f"FAIL {case.source}: {case.title}\n  no end within {HANG_LIMIT_SECONDS} s"
     ok, text = scenarios.check_result(case, "host", result.stdout, result.returncode)
+    if isinstance(case.printer, bytes):
+        with open(printer, "rb") as handle:
+            received = handle.read()
+        if received != case.printer:
+            ok = False
+            text += f"\nFAIL {case.source}: the printer received {received!r}, expected {case.printer!r}"
     for path in case.absent:
         if os.path.lexists(os.path.join(directory, path)):
             ok = False

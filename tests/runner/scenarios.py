@@ -15,6 +15,7 @@ PLATFORMS = ("host", "dosbox", "freedos")
 PLATFORM_GROUPS = {"host": ("host",), "dosbox": ("dosbox",), "freedos": ("freedos",), "dos": ("dosbox", "freedos")}
 TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
 IMAGE_SIZES = (360, 720, 1440)
+NO_PRINTER = "none"
 
 
 class ScenarioError(Exception):
@@ -58,6 +59,10 @@ class Case:
     # A batch file that the case runs in place of a program: its path, and
     # the name it has in the case's directory.
     batch: str | None = None
+    drive_b: str | None = None
+    # The bytes that must reach the printer, or NO_PRINTER for a machine
+    # without a printer port; None leaves the printer as the platform has it.
+    printer: bytes | str | None = None
 
     def skip_reason(self, platform):
         """Why the case does not run on this platform, or None."""
@@ -235,6 +240,10 @@ def parse_file(path):
             case.fixture = words[1]
         elif head == "drive-a":
             case.drive_a = words[1]
+        elif head == "drive-b":
+            case.drive_b = words[1]
+        elif head == "printer":
+            case.printer = NO_PRINTER if words[1] == NO_PRINTER else words[1].encode("latin-1")
         elif head == "run":
             case.program = words[1].upper()
             case.tail = words[2] if len(words) > 2 else ""
@@ -277,13 +286,14 @@ def parse_file(path):
     if current is not None:
         raise ScenarioError(f"{path}: missing end")
     for case in cases:
-        for name in (case.fixture, case.drive_a):
+        for name in (case.fixture, case.drive_a, case.drive_b):
             if name is not None and name not in fixtures:
                 raise ScenarioError(f"{case.source}: no fixture named {name}")
         if case.fixture and fixtures[case.fixture].image_size:
             raise ScenarioError(f"{case.source}: 'in' takes a directory fixture, not an image")
-        if case.drive_a and not fixtures[case.drive_a].image_size:
-            raise ScenarioError(f"{case.source}: 'drive-a' takes an image")
+        for name in (case.drive_a, case.drive_b):
+            if name and not fixtures[name].image_size:
+                raise ScenarioError(f"{case.source}: 'drive-a' and 'drive-b' take an image")
     return fixtures, cases
 
 
@@ -399,6 +409,98 @@ def install_batch_file(case, directory):
         text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     with open(os.path.join(directory, case.program), "wb") as target:
         target.write(text)
+
+
+def case_label(number):
+    return f"K{number:03d}"
+
+
+def stage_drive_c(root, numbered_cases, fixtures, programs):
+    """Lays out what a DOS runner's drive C: holds, as host files under root:
+    the programs in BIN, one directory per case with its fixture, and OUT for
+    the results."""
+    os.makedirs(os.path.join(root, "BIN"))
+    os.makedirs(os.path.join(root, "OUT"))
+    for name in sorted(os.listdir(programs)):
+        if name.endswith(".COM"):
+            shutil.copy(os.path.join(programs, name), os.path.join(root, "BIN"))
+    for number, case in numbered_cases:
+        directory = os.path.join(root, case_label(number))
+        os.makedirs(directory)
+        if case.fixture:
+            build_directory(fixtures[case.fixture], directory)
+        if case.batch:
+            install_batch_file(case, directory)
+
+
+def status_search(low, high):
+    """Batch lines that find the exit status, known to lie from low to high,
+    by halving the range with IF ERRORLEVEL (true when the status is that
+    value or more), and write it beside the case's output. Eight tests find
+    any status: a DOS shell takes long for each line it runs, and little for
+    a jump. Labels stay within the eight characters that a DOS shell reads."""
+    if low == high:
+        return [f"ECHO {low}>\\OUT\\%CASE%.RC", "GOTO %NEXT%"]
+    middle = (low + high + 1) // 2
+    # The lower half follows at once; only the upper half needs a label.
+    # A redirection on an IF line would create the file even when the test
+    # fails, so the ECHO stands on a line of its own.
+    return (
+        [f"IF ERRORLEVEL {middle} GOTO S{middle}_{high}"]
+        + status_search(low, middle - 1)
+        + [f":S{middle}_{high}"]
+        + status_search(middle, high)
+    )
+
+
+def write_case_batch(path, numbered_cases, first_lines, last_lines):
+    """Writes the batch file that runs the cases one after the other on a DOS
+    shell. Each case runs in its own directory with its standard output
+    redirected to OUT; one search of IF ERRORLEVEL tests, shared by all
+    cases, writes its exit status beside it. OUT\\DONE.TXT tells that the
+    batch got to its end; last_lines then end the DOS session."""
+    lines = ["@ECHO OFF"] + first_lines
+    for number, case in numbered_cases:
+        label = case_label(number)
+        lines += [
+            f"CD \\{label}",
+            f"SET CASE={label}",
+            f"SET NEXT=N{number:03d}",
+            f"{dos_command_line(case)}>\\OUT\\{label}.TXT",
+            "GOTO LADDER",
+            f":N{number:03d}",
+        ]
+    lines += ["CD \\", "ECHO done>\\OUT\\DONE.TXT", "GOTO END", ":LADDER"]
+    lines += status_search(0, 255)
+    lines += [":END"] + last_lines
+    with open(path, "wb") as batch:
+        batch.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+
+
+def collect_results(out, numbered_cases, platform, left_behind):
+    """Checks each case's results in the folder out (OUT of drive C: as host
+    files). left_behind(label, path) tells whether the case's directory still
+    holds that path."""
+    results = []
+    if not os.path.exists(os.path.join(out, "DONE.TXT")):
+        results.append((False, f"FAIL {platform} did not finish the batch"))
+    for number, case in numbered_cases:
+        label = case_label(number)
+        try:
+            with open(os.path.join(out, label + ".RC")) as handle:
+                status = int(handle.read().strip())
+            with open(os.path.join(out, label + ".TXT"), "rb") as handle:
+                stdout = handle.read()
+        except (OSError, ValueError) as error:
+            results.append((False, f"FAIL {case.source}: {case.title}\n  no result: {error}"))
+            continue
+        ok, text = check_result(case, platform, stdout, status)
+        for path in case.absent:
+            if left_behind(label, path):
+                ok = False
+                text += f"\nFAIL {case.source}: {path} is still there"
+        results.append((ok, text))
+    return results
 
 
 def check_result(case, platform, stdout, status):

@@ -11,7 +11,8 @@ namespace {
 constexpr int SearchPathWidth = 79;
 constexpr uint16_t DriveCountBits = 0x00C0;
 constexpr uint16_t TwoDrives = 0x40;
-constexpr int16_t NotReadyResult = 18178; // error 02h with flags byte 47h
+constexpr uint8_t NotReadyError = 0x02;
+constexpr uint8_t FirstCriticalErrorHandlerVersion = 3;
 constexpr uint16_t AllButLabels = 0x37;
 
 // The root of the probed drive; the letter is put in front before use. The
@@ -51,11 +52,24 @@ ReturnCode ToolProcedure()
     if (driveLetter == 'B' && equipmentBits == 0)
         return 6;
 
-    // Logical sector 1 is the first one behind the boot sector. Only "not
-    // ready" with exactly the flags DOS leaves then counts as no diskette.
+    // Logical sector 1 is the first one behind the boot sector. A DOS may
+    // refuse to read a drive that it has not looked at since it started, as
+    // it has not yet built the drive's parameters; a call that looks at the
+    // drive builds them, and the second read then tells a good diskette from
+    // a missing one. The handler keeps that call from prompting, so it is
+    // made only where one is in force. A drive that is not ready is not
+    // asked twice, since its answer would only come after another wait.
     dos::DiskReadBlock readBlock { 1, 1, driveLetter, 0 };
-    if (dos::AbsoluteDiskRead(readBlock, SectorBuffer) != dos::Success)
-        return static_cast<int16_t>(readBlock.resultWord) == NotReadyResult ? 5 : 4;
+    dos::ErrorCode readOutcome = dos::AbsoluteDiskRead(readBlock, SectorBuffer);
+    if (readOutcome != dos::Success && static_cast<uint8_t>(readBlock.resultWord) != NotReadyError
+        && dos::GetDosVersion().major >= FirstCriticalErrorHandlerVersion) {
+        dos::GetDiskFreeSpace(driveLetter);
+        readOutcome = dos::AbsoluteDiskRead(readBlock, SectorBuffer);
+    }
+    // The error byte alone tells "not ready"; the flags byte beside it in
+    // the result word differs from one DOS to the next.
+    if (readOutcome != dos::Success)
+        return static_cast<uint8_t>(readBlock.resultWord) == NotReadyError ? 5 : 4;
 
     dos::SearchRecord searchRecord {};
     searchRecord.attributeWord = AllButLabels;

@@ -36,6 +36,7 @@ public:
         if (result.error != dos::Success)
             return StatusDeviceError;
         handle = result.handle;
+        UseRawMode();
         firstLine = true;
         pending = 0;
         return StatusSuccess;
@@ -82,6 +83,16 @@ private:
     static constexpr char LineFeed = 0x0A;
     static constexpr char CarriageReturn = 0x0D;
     static constexpr char EndOfFile = 0x1A;
+
+    // In its default (cooked) mode a DOS device takes the bytes of a write
+    // only up to the first end-of-file byte, and that byte never reaches it.
+    // In raw mode the printer receives every byte as written.
+    void UseRawMode()
+    {
+        auto information = dos::GetDeviceInformation(handle);
+        if (information.error == dos::Success && (information.word & dos::device::CharacterDevice) != 0)
+            dos::SetDeviceInformation(handle, information.word | dos::device::RawMode);
+    }
 
     FileStatus Flush(uint16_t count)
     {

@@ -110,6 +110,10 @@ SortOutcome KeySort::WriteRun()
         // so the keys never land in anything that stood there before.
         dos::DeleteFile(workFileName);
         auto created = dos::CreateNewFile(workFileName);
+        // DOS 2 has no Create New; Create, right after the delete, comes
+        // closest to it.
+        if (created.error == dos::ErrorInvalidFunction)
+            created = dos::CreateFile(workFileName);
         if (created.error != dos::Success)
             return SortOutcome::WorkFileNotCreated;
         workFile = created.handle;
