@@ -154,7 +154,6 @@ WorkArea GetWorkArea()
     return { area, size };
 }
 
-bool ProgramFitsItsMemory() { return true; }
 
 void TerminateWithReturnCode(uint8_t code)
 {

@@ -18,7 +18,8 @@
 #define USED_BY_THE_HOOKS __attribute__((used, externally_visible))
 
 extern "C" {
-// Read by the hooks, which may run while DS is not the program's own.
+// Read by the hooks, which may run while DS is not the program's own: one
+// of the three states below.
 USED_BY_THE_HOOKS uint8_t workFileGuarded;
 USED_BY_THE_HOOKS uint32_t previousBreakHandler;
 USED_BY_THE_HOOKS uint32_t previousCriticalErrorHandler;
@@ -28,6 +29,10 @@ void installWorkFileHooks();
 }
 
 namespace {
+
+constexpr uint8_t NotGuarded = 0;
+constexpr uint8_t Guarded = 1;
+constexpr uint8_t BeingRemoved = 2;
 
 const char* guardedName;
 dos::Handle guardedHandle;
@@ -45,20 +50,21 @@ void GuardWorkFile(const char* name, Handle handle)
     installWorkFileHooks();
     guardedName = name;
     guardedHandle = handle;
-    workFileGuarded = 1;
+    workFileGuarded = Guarded;
 }
 
-void ReleaseWorkFile() { workFileGuarded = 0; }
+void ReleaseWorkFile() { workFileGuarded = NotGuarded; }
 
 } // namespace dos
 
 void RemoveGuardedWorkFile()
 {
-    if (!workFileGuarded)
+    if (workFileGuarded != Guarded)
         return;
-    workFileGuarded = 0;
+    workFileGuarded = BeingRemoved;
     dos::CloseFile(guardedHandle);
     dos::DeleteFile(guardedName);
+    workFileGuarded = NotGuarded;
 }
 
 void EndAfterAbort()
@@ -103,8 +109,8 @@ installWorkFileHooks:
 
     .globl workFileBreakHook
 workFileBreakHook:
-    cmpb $0, %cs:workFileGuarded
-    je 1f
+    cmpb $1, %cs:workFileGuarded
+    jne 1f
     pushal
     pushw %ds
     pushw %es
@@ -122,15 +128,25 @@ workFileBreakHook:
 
     .globl workFileCriticalErrorHook
 workFileCriticalErrorHook:
-    pushw %bp
+    // While the work file is being removed, a critical error (DOS may write
+    // out what it holds for another drive first) must not stop the removal
+    // or ask anything: Ignore where DOS allows it, else Fail.
+    cmpb $2, %cs:workFileGuarded
+    jne 3f
+    movb $0, %al
+    testb $0x20, %ah
+    jnz 4f
+    movb $3, %al
+4:  iret
+3:  pushw %bp
     movw %sp, %bp
     pushw %ax
     pushfw
     lcallw *%cs:previousCriticalErrorHandler
     cmpb $2, %al
     jne 2f
-    cmpb $0, %cs:workFileGuarded
-    je 2f
+    cmpb $1, %cs:workFileGuarded
+    jne 2f
     movl $EndAfterAbort, %cs:endingAfterCall
     // Fail where DOS allows it, else Ignore: DOS 2 knows no Fail and always
     // takes Ignore, and a later DOS turns an answer that it does not allow
