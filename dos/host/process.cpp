@@ -154,7 +154,6 @@ WorkArea GetWorkArea()
     return { area, size };
 }
 
-
 void TerminateWithReturnCode(uint8_t code)
 {
     FlushStandardOutput();
