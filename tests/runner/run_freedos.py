@@ -8,6 +8,12 @@ for DOSBox. FreeCOM runs the shared case batch as its start-up batch; a tiny
 program at its end makes QEMU quit, and the results are read back from the
 disk image.
 
+FreeCOM's COMMAND /C keeps its own output to a file in a buffer that it does
+not write out when it ends, so the messages of a batch case would be lost in
+its OUT file. A batch case's output goes to AUX instead, the first serial
+port, which QEMU writes to a host file; marker lines there cut it into the
+cases.
+
 The FreeDOS kernel, FreeCOM and the FAT16 boot sector are found at
 ../shared/freedos beside the project, or where BATCHLEVEL_FREEDOS_DIR points.
 Without them every test here is skipped, with the reason.
@@ -112,8 +118,9 @@ def mcopy(disk, sources, target):
                            env=MTOOLS_ENV)
 
 
-def qemu_arguments(disk, images, printer, monitor):
-    arguments = ["qemu-system-i386", "-m", "16", "-display", "none", "-no-reboot", "-serial", "none", "-nic", "none",
+def qemu_arguments(disk, images, printer, monitor, serial=None):
+    arguments = ["qemu-system-i386", "-m", "16", "-display", "none", "-no-reboot", "-nic", "none",
+                 "-serial", "none" if serial is None else f"file:{serial}",
                  "-monitor", f"unix:{monitor},server,nowait",
                  "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                  "-drive", f"if=ide,index=0,format=raw,file={disk}", "-boot", "c"]
@@ -171,13 +178,13 @@ def make_disk(disk, base_disk, root):
     mcopy(disk, [os.path.join(root, name) for name in sorted(os.listdir(root))], "::/")
 
 
-def boot(disk, images, printer, limit, work):
+def boot(disk, images, printer, serial, limit, work):
     """Boots FreeDOS from disk until QUIT.COM ends QEMU; the problems seen,
     as failed results, and the seconds the boot took."""
     monitor = os.path.join(work, "monitor.sock")
     started = time.monotonic()
     problems = []
-    process = subprocess.Popen(qemu_arguments(disk, images, printer, monitor), stdin=subprocess.DEVNULL,
+    process = subprocess.Popen(qemu_arguments(disk, images, printer, monitor, serial), stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
         output, _ = process.communicate(timeout=limit)
@@ -196,7 +203,7 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
     root = os.path.join(work, "c")
     scenarios.stage_drive_c(root, numbered_cases, fixtures, programs)
     scenarios.write_case_batch(os.path.join(root, "AUTOEXEC.BAT"), numbered_cases, ["SET PATH=C:\\BIN"],
-                               ["C:\\QUIT.COM"])
+                               ["C:\\QUIT.COM"], batch_device="AUX")
     write_start_files(root)
     disk = os.path.join(work, "c.img")
     make_disk(disk, base_disk, root)
@@ -213,7 +220,8 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
     if printer_state != scenarios.NO_PRINTER:
         printer = os.path.join(work, "printer.bin")
         open(printer, "wb").close()
-    results, seconds = boot(disk, images, printer, boot_time_limit(numbered_cases, fixtures), work)
+    serial = os.path.join(work, "aux.bin")
+    results, seconds = boot(disk, images, printer, serial, boot_time_limit(numbered_cases, fixtures), work)
 
     out = os.path.join(work, "out")
     os.makedirs(out)
@@ -229,6 +237,9 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
                                capture_output=True)
         return found.returncode == 0
 
+    if os.path.exists(serial):
+        with open(serial, "rb") as handle:
+            results += scenarios.cut_device_log(handle.read(), numbered_cases, out, without_shell_line)
     results += scenarios.collect_results(out, numbered_cases, "freedos", left_behind)
     if isinstance(printer_state, bytes):
         with open(printer, "rb") as handle:
@@ -238,6 +249,14 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
             results.append((False, f"FAIL {case.source}: {case.title}\n  the printer received {received!r},"
                                    f" expected {printer_state!r}"))
     return results, seconds
+
+
+def without_shell_line(output):
+    """A batch case's output without the empty line that COMMAND /C writes
+    once it has started the batch file, before the batch file's first line:
+    FreeCOM ends every command with one while echo is on, and a new FreeCOM
+    starts with echo on. None when that line is missing."""
+    return output[2:] if output.startswith(b"\r\n") else None
 
 
 def group_key(number, case):

@@ -453,28 +453,70 @@ def status_search(low, high):
     )
 
 
-def write_case_batch(path, numbered_cases, first_lines, last_lines):
+def batch_markers(label):
+    """The lines that stand before and after a batch case's output when it
+    goes to a device: they cut that device's log into the cases."""
+    return f"#BEGIN {label}#\r\n".encode(), f"#END {label}#\r\n".encode()
+
+
+def write_case_batch(path, numbered_cases, first_lines, last_lines, batch_device=None):
     """Writes the batch file that runs the cases one after the other on a DOS
     shell. Each case runs in its own directory with its standard output
     redirected to OUT; one search of IF ERRORLEVEL tests, shared by all
     cases, writes its exit status beside it. OUT\\DONE.TXT tells that the
-    batch got to its end; last_lines then end the DOS session."""
+    batch got to its end; last_lines then end the DOS session.
+
+    With batch_device, the batch cases write to that device instead, between
+    the marker lines of batch_markers, for a DOS shell whose COMMAND /C loses
+    its own output to a file; cut_device_log then makes their OUT files."""
     lines = ["@ECHO OFF"] + first_lines
     for number, case in numbered_cases:
         label = case_label(number)
-        lines += [
-            f"CD \\{label}",
-            f"SET CASE={label}",
-            f"SET NEXT=N{number:03d}",
-            f"{dos_command_line(case)}>\\OUT\\{label}.TXT",
-            "GOTO LADDER",
-            f":N{number:03d}",
-        ]
+        lines += [f"CD \\{label}", f"SET CASE={label}", f"SET NEXT=N{number:03d}"]
+        if case.batch and batch_device:
+            begin, end = (marker.decode().rstrip() for marker in batch_markers(label))
+            lines += [
+                f"ECHO {begin}>{batch_device}",
+                f"{dos_command_line(case)}>{batch_device}",
+                f"ECHO {end}>{batch_device}",
+            ]
+        else:
+            lines.append(f"{dos_command_line(case)}>\\OUT\\{label}.TXT")
+        lines += ["GOTO LADDER", f":N{number:03d}"]
     lines += ["CD \\", "ECHO done>\\OUT\\DONE.TXT", "GOTO END", ":LADDER"]
     lines += status_search(0, 255)
     lines += [":END"] + last_lines
     with open(path, "wb") as batch:
         batch.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+
+
+def cut_device_log(log, numbered_cases, out, trim=None):
+    """Writes into the folder out the output of each batch case found in log,
+    the bytes the device of write_case_batch received, as that case's OUT
+    file. trim(output) gives what is left of a case's output once the
+    platform's own additions are taken off, or None when they are missing.
+    A case without its markers or additions gets no file, so no result; the
+    failed results returned say which it missed."""
+    problems = []
+    for number, case in numbered_cases:
+        if not case.batch:
+            continue
+        label = case_label(number)
+        begin, end = batch_markers(label)
+        start = log.find(begin)
+        stop = log.find(end, start + len(begin)) if start >= 0 else -1
+        if stop < 0:
+            problems.append((False, f"FAIL {case.source}: {case.title}\n  the device got no markers for {label}"))
+            continue
+        output = log[start + len(begin) : stop]
+        trimmed = trim(output) if trim else output
+        if trimmed is None:
+            problems.append((False, f"FAIL {case.source}: {case.title}\n  the shell's own output is missing from"
+                                    f" {output[:400]!r}"))
+            continue
+        with open(os.path.join(out, label + ".TXT"), "wb") as handle:
+            handle.write(trimmed)
+    return problems
 
 
 def collect_results(out, numbered_cases, platform, left_behind):
@@ -553,6 +595,7 @@ __all__ = [
     "build_directory",
     "build_image",
     "check_result",
+    "cut_device_log",
     "dos_command_line",
     "install_batch_file",
     "host_arguments",
