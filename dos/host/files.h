@@ -20,6 +20,7 @@ namespace dos::host {
 
 // A name cut into its drive, whether it starts at the root, the directory
 // components and the final component (empty after a trailing separator).
+// refused tells that DOS takes one of the components for no name at all.
 struct SplitName {
     char letter = 'C';
     DriveKind kind = DriveKind::Host;
@@ -27,12 +28,15 @@ struct SplitName {
     std::string_view directories[MaxNameLength];
     int directoryCount = 0;
     std::string_view final;
+    bool refused = false;
 };
 
 void Split(const char* name, SplitName& split);
 
 // Cuts the name from its field and splits it; name keeps the text that
-// split points into.
+// split points into. A name with a component that DOS refuses (a second
+// dot) names nothing: "path not found", whichever service asks, before
+// any directory is looked at.
 ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitName& split);
 
 // directory and name joined by one slash.

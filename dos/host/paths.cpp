@@ -33,6 +33,7 @@ void Split(const char* name, SplitName& split)
             continue;
         std::string_view piece = rest.substr(start, position - start);
         start = position + 1;
+        split.refused = split.refused || DosRefusesComponent(piece);
         if (position == rest.size())
             split.final = piece;
         else if (!piece.empty())
@@ -45,7 +46,9 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
     if (!CopyNameField(field, name))
         return ErrorPathNotFound;
     Split(name, split);
-    return split.kind == DriveKind::Invalid ? ErrorInvalidDrive : Success;
+    if (split.kind == DriveKind::Invalid)
+        return ErrorInvalidDrive;
+    return split.refused ? ErrorPathNotFound : Success;
 }
 
 std::string Join(const std::string& directory, std::string_view name)
