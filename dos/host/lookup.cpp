@@ -48,6 +48,28 @@ bool EqualIgnoringCase(std::string_view host, std::string_view upper)
     return true;
 }
 
+// Host entries that a Delete uncovered: further spellings of a deleted
+// name, which DOS never saw beside the entry it deleted (DOS sees one entry
+// under one name). They stay unseen by lookups for the rest of the run, so
+// that the name is free after its Delete as it is on DOS, and a file of the
+// user's that DOS could not see is neither met by Create New nor deleted in
+// its turn. A run deletes few names; past the limit, further spellings show.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+};
+constexpr int UncoveredLimit = 8;
+Identity uncovered[UncoveredLimit];
+int uncoveredCount = 0;
+
+bool Uncovered(const struct stat& status)
+{
+    for (int index = 0; index < uncoveredCount; ++index)
+        if (uncovered[index].device == status.st_dev && uncovered[index].inode == status.st_ino)
+            return true;
+    return false;
+}
+
 // Whether some host name's alias could be this DOS name: an alias keeps one
 // or two characters of the name, then "~".
 bool CouldBeAlias(const DosName& wanted) { return wanted[1] == '~' || wanted[2] == '~'; }
@@ -60,7 +82,7 @@ bool Consider(int directory, std::string_view name, bool any, HostEntry& found)
         return false;
     std::string path(name);
     struct stat status;
-    if (::fstatat(directory, path.c_str(), &status, 0) != 0 || TypeOf(status) == EntryType::Other)
+    if (::fstatat(directory, path.c_str(), &status, 0) != 0 || TypeOf(status) == EntryType::Other || Uncovered(status))
         return false;
     found.name = std::move(path);
     found.status = status;
@@ -134,14 +156,14 @@ bool CouldBeDosName(std::string_view component)
     return !component.empty();
 }
 
-ErrorCode FindHostEntry(const std::string& directory, std::string_view component, HostEntry& found)
+ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view component, HostEntry& found)
 {
     ErrorCode failure = ErrorFileNotFound;
-    std::string exact = Join(directory, component);
-    if (::stat(exact.c_str(), &found.status) == 0) {
+    std::string exact(component);
+    if (::fstatat(directory.Descriptor(), exact.c_str(), &found.status, 0) == 0) {
         found.type = TypeOf(found.status);
-        if (found.type != EntryType::Other) {
-            found.name = component;
+        if (found.type != EntryType::Other && !Uncovered(found.status)) {
+            found.name = std::move(exact);
             return Success;
         }
     } else if (errno != ENOENT) {
@@ -151,8 +173,9 @@ ErrorCode FindHostEntry(const std::string& directory, std::string_view component
         return failure;
 
     // The directory must be readable for any but the exact name, whether
-    // the lookup then reads it or not.
-    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // the lookup then reads it or not: a search, which must read it, finds
+    // what a lookup finds.
+    int descriptor = directory.OpenForListing();
     if (descriptor < 0)
         return ErrorFromErrno(errno);
     DosName wanted;
@@ -185,13 +208,24 @@ ErrorCode FindHostEntry(const std::string& directory, std::string_view component
     return any ? Success : failure;
 }
 
-ErrorCode FindNamedHostEntry(const SplitName& split, std::string& directory, HostEntry& existing)
+ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, HostEntry& existing)
 {
     if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
         return outcome;
     if (split.final.empty() || HasWildcards(split.final))
         return ErrorFileNotFound;
     return FindHostEntry(directory, split.final, existing);
+}
+
+} // namespace dos::host
+
+namespace dos::host {
+
+void HideUncoveredSpellings(const HostDirectory& directory, std::string_view component)
+{
+    HostEntry other;
+    while (uncoveredCount < UncoveredLimit && FindHostEntry(directory, component, other) == Success)
+        uncovered[uncoveredCount++] = { other.status.st_dev, other.status.st_ino };
 }
 
 } // namespace dos::host
