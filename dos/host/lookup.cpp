@@ -17,7 +17,7 @@
 // lower-case spelling first finds it at once, but cannot answer before
 // every smaller spelling has been asked for too, so it makes the same 2,048
 // calls for a lower-case name and one more for any other. Measured on a
-// directory of 30,000 entries, the 2,064 failing calls of such a lookup
+// directory of 30,000 entries, the 2,047 failing calls of such a lookup
 // cost about a millisecond, well below one pass over the directory.
 #include "dos/host/files.h"
 #include "dos/host/host.h"
