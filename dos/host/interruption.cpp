@@ -9,6 +9,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +20,12 @@ namespace {
 constexpr int EndingSignals[] = { SIGINT, SIGTERM, SIGHUP };
 
 // A handler may make async-signal-safe calls only, so everything it needs
-// is made ready when the file is guarded: the host path and the identity of
-// the file behind it. guarded is set last and cleared first.
-char guardedPath[PATH_MAX];
+// is made ready when the file is guarded: a descriptor of its folder, its
+// host name there and the identity of the file behind it. The folder goes
+// by its descriptor, so that no path length limits the guard. guarded is
+// set last and cleared first.
+int guardedFolder = -1;
+char guardedName[NAME_MAX + 1];
 dev_t guardedDevice = 0;
 ino_t guardedInode = 0;
 volatile sig_atomic_t guarded = 0;
@@ -32,8 +36,9 @@ void RemoveGuardedFileThenEnd(int signal)
         // Only the guarded file goes: should something else have taken its
         // name since, it stays.
         struct stat status;
-        if (::stat(guardedPath, &status) == 0 && status.st_dev == guardedDevice && status.st_ino == guardedInode)
-            ::unlink(guardedPath);
+        if (::fstatat(guardedFolder, guardedName, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == guardedDevice
+            && status.st_ino == guardedInode)
+            ::unlinkat(guardedFolder, guardedName, 0);
     }
     // The signal is blocked while its handler runs; raised again with the
     // default action, it ends the process as soon as the handler returns,
@@ -71,14 +76,14 @@ using namespace host;
 
 void GuardWorkFile(const char* field, Handle handle)
 {
-    guarded = 0;
+    ReleaseWorkFile();
     OpenEntry* entry = FindOpenFile(handle);
     struct stat opened;
     if (!entry || entry->descriptor < 0 || ::fstat(entry->descriptor, &opened) != 0)
         return;
     char name[MaxNameLength + 1];
     SplitName split;
-    std::string directory;
+    HostDirectory directory;
     HostEntry named;
     if (SplitField(field, name, split) != Success || split.kind != DriveKind::Host
         || FindNamedHostEntry(split, directory, named) != Success)
@@ -87,16 +92,23 @@ void GuardWorkFile(const char* field, Handle handle)
     // that a handler could safely remove.
     if (named.status.st_dev != opened.st_dev || named.status.st_ino != opened.st_ino)
         return;
-    std::string path = Join(directory, named.name);
-    if (path.size() >= sizeof guardedPath)
+    if (named.name.size() >= sizeof guardedName)
         return;
-    std::memcpy(guardedPath, path.c_str(), path.size() + 1);
+    std::memcpy(guardedName, named.name.c_str(), named.name.size() + 1);
+    guardedFolder = directory.Release();
     guardedDevice = opened.st_dev;
     guardedInode = opened.st_ino;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guarded = 1;
 }
 
-void ReleaseWorkFile() { guarded = 0; }
+void ReleaseWorkFile()
+{
+    guarded = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (guardedFolder >= 0)
+        ::close(guardedFolder);
+    guardedFolder = -1;
+}
 
 } // namespace dos
