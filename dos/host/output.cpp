@@ -20,6 +20,9 @@
 // been sent up to what is committed. While a write of the block is under way
 // the handler cannot know how much of it the kernel took, so it leaves the
 // ending to the writer, which ends the run as soon as its write returns.
+// A signal that comes in the instant after the flag is set and before the
+// write reaches the kernel waits for that write as well; should the reader
+// never read again, a second signal ends the run.
 #include "dos/host/host.h"
 
 #include <atomic>
