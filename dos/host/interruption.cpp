@@ -72,12 +72,26 @@ void RemoveGuardedFile()
         ::unlink(guardedPath);
 }
 
+// From here on a further ending signal ends the run at once: the work file
+// is gone, and only the output may still wait for its reader.
+void RestoreDefaultActions()
+{
+    struct sigaction standard { };
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&endingSet, signal))
+            ::sigaction(signal, &standard, nullptr);
+}
+
 void RemoveGuardedFileThenEnd(int signal)
 {
     // The work file goes at once, whatever the output still waits for.
     RemoveGuardedFile();
-    if (LeaveEndingToWriter(signal))
+    if (LeaveEndingToWriter(signal)) {
+        RestoreDefaultActions();
         return;
+    }
     EndBySignal(signal);
 }
 
@@ -125,13 +139,8 @@ void EndBySignal(int signal)
 {
     // Every ending signal goes back to its default action and is let in, so
     // that a further one ends the run at once should the reader keep the
-    // output waiting; the work file is gone by now.
-    struct sigaction standard { };
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    for (int each = 1; each < NSIG; ++each)
-        if (sigismember(&endingSet, each))
-            ::sigaction(each, &standard, nullptr);
+    // output waiting.
+    RestoreDefaultActions();
     ::sigprocmask(SIG_UNBLOCK, &endingSet, nullptr);
     WriteGatheredOutputAtEnding();
     // Raised again with the default action and not blocked, it ends the

@@ -22,7 +22,7 @@
 // ending to the writer, which ends the run as soon as its write returns.
 // A signal that comes in the instant after the flag is set and before the
 // write reaches the kernel waits for that write as well; should the reader
-// never read again, a second signal ends the run.
+// never read again, a second signal ends the run at once.
 #include "dos/host/host.h"
 
 #include <atomic>

@@ -189,7 +189,7 @@ class Endings(unittest.TestCase):
         process.send_signal(signal.SIGINT)
         status, _ = self.finish(process)
         os.close(reader)
-        self.assertIn(status, (-signal.SIGTERM, -signal.SIGINT))
+        self.assertEqual(status, -signal.SIGINT)
         self.assertFalse(os.path.lexists(os.path.join(self.cwd, WORK_FILE)))
 
     def test_a_slow_reader_of_a_non_blocking_pipe_gets_every_byte_in_order(self):
