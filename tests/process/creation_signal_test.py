@@ -32,11 +32,9 @@ def main():
         env = dict(os.environ, BATCHLEVEL_HOST_WORK_AREA="64", TZ="UTC")
         # Only an open of the work file is traced, under either spelling of
         # its path; the first one is the creation.
-        command = [
-            strace, "-o", os.devnull, "-e", "trace=openat", "-e", "inject=openat:signal=SIGINT:when=1",
-            "-P", os.path.join(folder, WORK_FILE), "-P", WORK_FILE,
-            os.path.join(programs, "wildroll"), "*.*",
-        ]  # fmt: skip
+        command = [strace, "-o", os.devnull, "-e", "trace=openat", "-e", "inject=openat:signal=SIGINT:when=1"]
+        command += ["-P", os.path.join(folder, WORK_FILE), "-P", WORK_FILE]
+        command += [os.path.join(programs, "wildroll"), "*.*"]
         run = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True, check=False)
         if b"PTRACE" in run.stderr or b"Operation not permitted" in run.stderr:
             print("skipped: strace cannot trace here:", run.stderr.decode(errors="replace"))
