@@ -130,10 +130,13 @@ void CloseAllFiles();
 
 // The work file that a run must not leave behind when it is ended from
 // outside: Ctrl-C or Ctrl-Break, Abort at a critical-error prompt, and on
-// the host SIGINT, SIGTERM and SIGHUP. While a file is guarded, such an
-// ending closes and deletes it before the process ends. name is a name
-// field as the file services take it; it and the handle must stay valid
-// until ReleaseWorkFile. One file at a time is guarded.
+// the host every signal whose default action ends the process. While a
+// file is guarded, such an ending closes and deletes it before the process
+// ends. name is a name field as the file services take it; it and the
+// handle must stay valid until ReleaseWorkFile. One file at a time is
+// guarded. On the host, the endings wait from a Create New until the new
+// file is guarded or closed, so a work file is guarded right after its
+// creation.
 void GuardWorkFile(const char* name, Handle handle);
 void ReleaseWorkFile();
 

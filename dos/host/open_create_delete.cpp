@@ -137,9 +137,17 @@ OpenResult CreateWith(const char* field, CreateMode mode)
         return { ErrorPathNotFound, NoHandle };
     // A new file is made only where nothing stands, symlinks included: the
     // sort's work file must never be written through a planted link.
-    int flags
-        = mode == CreateMode::New ? O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW : O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
-    return OpenHostPath(directory.Descriptor(), created.c_str(), flags, mode == CreateMode::New ? 0600 : 0666, false);
+    if (mode == CreateMode::New) {
+        // The ending signals wait from here until the new file is guarded,
+        // or one could end the run between the two and leave the file.
+        HoldEndingSignals();
+        OpenResult made = OpenHostPath(
+            directory.Descriptor(), created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, false);
+        if (made.error != Success)
+            LetEndingSignalsIn();
+        return made;
+    }
+    return OpenHostPath(directory.Descriptor(), created.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, false);
 }
 
 } // namespace
