@@ -170,7 +170,9 @@ def run(ending, programs, freedos, work):
                     monitor.command("sendkey " + key)
                 steps.append("C:\\CHECK typed at FreeCOM's prompt")
                 typed = True
-            time.sleep(0.3)
+            # While the listing runs, the screen is looked at often, so that
+            # a slow turn of this process cannot miss it.
+            time.sleep(0.1 if stage == "listing" else 0.3)
         if process.poll() is None:
             process.kill()
             print(f"FAIL FreeDOS did not end within {TIME_LIMIT_SECONDS} s after: {'; '.join(steps) or 'nothing'}")
