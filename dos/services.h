@@ -83,6 +83,9 @@ struct DiskSpace {
     uint16_t totalClusters;
     uint16_t bytesPerSector;
     uint16_t sectorsPerCluster;
+    // The critical error that the call met, as the DOS error number of its
+    // error code (ErrorDriveNotReady for code 02h), or Success.
+    ErrorCode criticalError;
 };
 
 struct DosVersion {
@@ -200,7 +203,9 @@ ErrorCode CloseFile(Handle handle);
 char GetCurrentDrive();
 
 // drive is a letter; anything below "A" means the current drive. An invalid
-// drive answers sectorsPerCluster FFFFh; the call itself never fails.
+// drive answers sectorsPerCluster FFFFh; the call itself never fails. A
+// drive that cannot be read answers FFFFh too, and tells in criticalError
+// why, where the critical-error handler is in force.
 DiskSpace GetDiskFreeSpace(char drive);
 
 // Reads block.sectorCount sectors into buffer. Returns 0 on success and 1 on
@@ -209,7 +214,9 @@ DiskSpace GetDiskFreeSpace(char drive);
 ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer);
 
 // From DOS 3.0 on, makes every critical error fail the call instead of
-// prompting the user. Below 3.0 it installs nothing.
+// prompting the user (Ignore where DOS allows that and not Fail), and keeps
+// the error code for the service that made the call. Below 3.0 it installs
+// nothing.
 void InstallCriticalErrorHandler();
 
 uint16_t GetEquipmentList();

@@ -691,9 +691,10 @@ def main_arguments(description):
 
 def report(results):
     failures = [text for ok, text in results if not ok]
+    skipped = [text for ok, text in results if ok and text.startswith("skip")]
     for ok, text in results:
         print(text)
-    print(f"{len(results) - len(failures)} passed, {len(failures)} failed")
+    print(f"{len(results) - len(failures) - len(skipped)} passed, {len(skipped)} skipped, {len(failures)} failed")
     sys.stdout.flush()
     return 1 if failures else 0
 
