@@ -213,9 +213,13 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
 
 
 def main():
-    arguments = scenarios.main_arguments(__doc__)
+    def every_case(parser):
+        parser.add_argument("--every-case", action="store_true",
+                            help="run the cases in which the machine plays no part as well")
+
+    arguments = scenarios.main_arguments(__doc__, every_case)
     return freedos_machine.run_scenarios(arguments, "bochs", "Bochs", "batchlevel-bochs-", run_group,
-                                         chosen=hardware_reason)
+                                         chosen=None if arguments.every_case else hardware_reason)
 
 
 if __name__ == "__main__":

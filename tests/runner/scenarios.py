@@ -677,10 +677,12 @@ def check_result(case, platform, outcomes):
     return False, "\n".join(lines)
 
 
-def main_arguments(description):
+def main_arguments(description, more=None):
     import argparse
 
-    parser = argparse.ArgumentParser(description=description)
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    if more:
+        more(parser)
     parser.add_argument("--programs", required=True, help="build directory that holds the programs")
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
     parser.add_argument("scenario_files", nargs="+")
