@@ -137,6 +137,15 @@ void CloseAllFiles();
 // ending closes and deletes it before the process ends. name is a name
 // field as the file services take it; it and the handle must stay valid
 // until ReleaseWorkFile. One file at a time is guarded.
+//
+// PrepareWorkFileGuard comes before the file is created, and makes ready
+// what the guard works through: on DOS it installs the Ctrl-C (INT 23h) and
+// critical-error (INT 24h) hooks, by DOS calls at which a Ctrl-C may end
+// the run. Made before the creation, those calls cannot end it between the
+// creation and GuardWorkFile, which makes no DOS call, so nothing can leave
+// the file behind. The hooks pass every ending on as before while nothing
+// is guarded.
+void PrepareWorkFileGuard();
 void GuardWorkFile(const char* name, Handle handle);
 void ReleaseWorkFile();
 

@@ -69,6 +69,10 @@ void CatchEndingSignals()
 namespace dos {
 using namespace host;
 
+// The signal handlers are in place from the start of the run
+// (CatchEndingSignals), so there is nothing to make ready.
+void PrepareWorkFileGuard() { }
+
 void GuardWorkFile(const char* field, Handle handle)
 {
     guarded = 0;
