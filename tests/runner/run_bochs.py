@@ -141,18 +141,25 @@ def boot(group, changes):
     """Boots FreeDOS on Bochs until QUIT.COM ends it; the problems seen, as
     failed results, and the seconds the boot took."""
     configuration, debugger_commands = write_configuration(group, changes)
+    return run_machine(configuration, debugger_commands, group.work, group.time_limit)
+
+
+def run_machine(configuration, debugger_commands, work, time_limit):
+    """Runs Bochs in work with this configuration and these debugger
+    commands until QUIT.COM ends it; the problems seen, as failed results,
+    and the seconds it ran."""
     started = time.monotonic()
     pid, console = pty.fork()
     if pid == 0:
         try:
-            os.chdir(group.work)
+            os.chdir(work)
             env = dict(os.environ, TERM="vt100", LINES="25", COLUMNS="80")
             os.execvpe("bochs-bin", ["bochs-bin", "-q", "-f", configuration, "-rc", debugger_commands], env)
         finally:
             os._exit(127)
     output, screen = b"", b""
     screen_fd = None
-    deadline = started + group.time_limit
+    deadline = started + time_limit
     timed_out = False
     try:
         while True:
@@ -194,7 +201,7 @@ def boot(group, changes):
             os.close(screen_fd)
     seconds = time.monotonic() - started
     if timed_out:
-        return [(False, f"FAIL FreeDOS did not end within {group.time_limit} s; the screen showed:\n"
+        return [(False, f"FAIL FreeDOS did not end within {time_limit} s; the screen showed:\n"
                         f"{screen_text(screen)}")], seconds
     if QUIT_MESSAGE not in output:
         tail = output[-600:].decode(errors="replace")

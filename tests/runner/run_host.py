@@ -14,9 +14,9 @@ import scenarios  # noqa: E402
 HANG_LIMIT_SECONDS = 20
 
 
-# What the host's drive map names for a drive whose diskette is taken out,
-# and the printer once it is taken off line: a device that refuses every
-# byte.
+# The printer once a case takes it off line: a device that refuses every
+# byte. A drive whose diskette is taken out is a drive map that names
+# nothing, as the host shows an empty drive.
 OFFLINE_PRINTER = "/dev/full"
 
 
