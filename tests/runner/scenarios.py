@@ -345,7 +345,8 @@ def parse_file(path):
             raise ScenarioError(f"{case.source}: 'in' takes a directory fixture, not an image")
         for name in (case.drive_a, case.drive_b):
             if name in fixtures and not fixtures[name].image_size:
-                raise ScenarioError(f"{case.source}: 'drive-a' and 'drive-b' take an image, {EMPTY_DRIVE} or {NO_DRIVE}")
+                raise ScenarioError(f"{case.source}: 'drive-a' and 'drive-b' take an image,"
+                                    f" {EMPTY_DRIVE} or {NO_DRIVE}")
         if case.drive_a == NO_DRIVE and case.drive_b not in (None, NO_DRIVE):
             raise ScenarioError(f"{case.source}: a machine without drive A has no drive B")
     for name in (EMPTY_DRIVE, NO_DRIVE):
