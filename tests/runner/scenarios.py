@@ -108,23 +108,8 @@ class Case:
         return self.skipped.get(platform)
 
     def changes(self):
+        """Every change that the case makes between its runs, in order."""
         return [change for run in self.runs for change in run.changes]
-
-    # The first run, which most cases have alone.
-    @property
-    def program(self):
-        return self.runs[0].program
-
-    @property
-    def tail(self):
-        return self.runs[0].tail
-
-    @property
-    def batch(self):
-        return self.runs[0].batch
-
-    def expected(self, platform):
-        return self.runs[0].expected(platform)
 
 
 @dataclass
