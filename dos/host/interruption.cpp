@@ -176,6 +176,10 @@ void LetEndingSignalsIn()
 namespace dos {
 using namespace host;
 
+// The signal handlers are in place from the start of the run
+// (CatchEndingSignals), so there is nothing to make ready.
+void PrepareWorkFileGuard() { }
+
 void GuardWorkFile(const char* field, Handle handle)
 {
     ReleaseWorkFile();

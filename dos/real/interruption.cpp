@@ -1,8 +1,9 @@
 // The ending of a run from outside on DOS: what a guarded work file needs
 // when Ctrl-C or an Abort at a critical-error prompt ends the process.
 //
-// While a file is guarded, two hooks stand in front of the handlers that
-// were in force. The Ctrl-C hook (INT 23h) may use every DOS call, so it
+// From PrepareWorkFileGuard on, before the work file is created, two hooks
+// stand in front of the handlers that were in force; they act only while a
+// file is guarded. The Ctrl-C hook (INT 23h) may use every DOS call, so it
 // closes and deletes the file itself and then hands over to the handler
 // before it, which ends the run in the usual DOS way. The critical-error
 // hook (INT 24h) lets the handler before it ask the user as ever; a prompt
@@ -45,9 +46,12 @@ constexpr uint8_t AbortedExitStatus = 99;
 
 namespace dos {
 
+void PrepareWorkFileGuard() { installWorkFileHooks(); }
+
+// The hooks are in place since PrepareWorkFileGuard; no DOS call comes
+// between the creation and the moment the file is guarded.
 void GuardWorkFile(const char* name, Handle handle)
 {
-    installWorkFileHooks();
     guardedName = name;
     guardedHandle = handle;
     workFileGuarded = Guarded;

@@ -72,7 +72,11 @@ def main():
             if isinstance(case.printer, bytes):
                 results.append((False, f"FAIL {case.source}: DOSBox keeps the printer's bytes to itself; mark the case"))
                 continue
-            groups.setdefault(case.drive_a, []).append(case)
+            if case.drive_a == scenarios.NO_DRIVE:
+                results.append((False, f"FAIL {case.source}: DOSBox always has a drive A; mark the case"))
+                continue
+            image_name = None if case.drive_a == scenarios.EMPTY_DRIVE else case.drive_a
+            groups.setdefault(image_name, []).append(case)
         for image_name, group in groups.items():
             work = tempfile.mkdtemp(prefix="batchlevel-dosbox-")
             try:
