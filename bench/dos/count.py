@@ -57,6 +57,7 @@ MARKER = "C:\\M.COM"
 INITIAL_STACK_POINTER = 0xFFFE
 KEY_BYTES = 8
 
+# Each program, then the command of FreeCOM that a user would take instead.
 COMMANDS = (
     ("WILDROLL *.*", "C:\\BIN\\WILDROLL *.* >NUL"),
     ("DIR /B /ON", "DIR /B /ON >NUL"),
@@ -188,30 +189,41 @@ def per_name(value, names):
 def print_table(measured, capacity, runs):
     print(f"{'names':>6}  {'command':<13} {'RAM insns':>13} {'program':>12} {'per name':>9} "
           + " ".join(f"{'BIOS run ' + str(run + 1):>12}" for run in range(runs))
-          + f" {'INT 21h':>8} {'by prog.':>8} {'per name':>8}")
+          + f" {'INT 21h':>8} {'by prog.':>8} {'per name':>8} {'of DIR':>7}")
     repeats = True
     for size, results in measured:
         (shell, commands), _ = results[0]
+        print(f"{size:>6}  {'(marker)':<13} {shell[1] + shell[2]:>13,} {shell[2]:>12,} {'':>9} "
+              + " ".join(f"{run_results[0][0][0]:>12,}" for run_results in results)
+              + f" {shell[3] + shell[4]:>8,} {shell[4]:>8,}")
         for index, (label, _) in enumerate(COMMANDS):
             bios = [run_results[0][1][index][0] for run_results in results]
             rest = {run_results[0][1][index][1:] for run_results in results}
             dos, program, dos_calls, program_calls = commands[index][1:]
             ram = dos + program
             calls = dos_calls + program_calls
+            # A program's RAM instructions as a share of the DIR command
+            # on the next row.
+            share = ""
+            if index % 2 == 0:
+                share = f"{ram / (commands[index + 1][1] + commands[index + 1][2]):.2f}"
             note = ""
             if len(rest) > 1:
                 repeats = False
                 note = "  (RAM counts differ between runs)"
-            print(f"{size:>6}  {label:<13} {ram:>13,} {program:>12,} {per_name(ram, size):>9} "
+            # DIR is a command of the shell: it has no program segment.
+            own = (f"{program:>12,}", f"{program_calls:>8,}", f"{per_name(program_calls, size):>8}")
+            if index % 2 == 1:
+                own = (f"{'-':>12}", f"{'-':>8}", f"{'-':>8}")
+            print(f"{size:>6}  {label:<13} {ram:>13,} {own[0]} {per_name(ram, size):>9} "
                   + " ".join(f"{value:>12,}" for value in bios)
-                  + f" {calls:>8,} {program_calls:>8,} {per_name(program_calls, size):>8}{note}")
+                  + f" {calls:>8,} {own[1]} {own[2]} {share:>7}{note}")
     print()
-    (shell, _), _ = measured[0][1][0]
-    print(f"Taken off each command: the shell running the marker program, {shell[1] + shell[2]:,} instructions in RAM"
-          f" and {shell[3] + shell[4]} INT 21h calls.")
+    print("(marker): the shell running the marker program alone, taken off the figures of each command below it.")
     print("RAM insns: DOS kernel, FreeCOM and the program; program: within the program's segment; per name: RAM insns"
           " per name.")
     print("INT 21h: all calls made while the command ran; by prog.: those made by the program itself, and per name.")
+    print("of DIR: the program's RAM insns as a share of those of the DIR command on the next row.")
     if capacity is not None:
         print(f"WILDROLL sorts up to {capacity:,} names in memory; from {capacity + 1:,} on through WILDROLL.$$$.")
     if runs > 1:
