@@ -18,7 +18,7 @@ criticalErrorHandler:
     testb $0x20, %ah
     jnz 1f
     movb $2, %al
-1:  iret
+1:  iretw
     .text
 )");
 
