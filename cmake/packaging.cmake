@@ -128,7 +128,7 @@ endif()
 find_program(MKFS_FAT mkfs.fat PATHS /usr/sbin /sbin)
 find_program(MCOPY mcopy)
 
-set(dos_texts README.TXT BACKUP.BAT PRINTOUT.BAT UPDATE.BAT)
+set(dos_texts README.TXT BLSAVE.BAT BLPRINT.BAT BLUPDATE.BAT)
 set(package_root ${CMAKE_BINARY_DIR}/freedos)
 set(doc_dir ${package_root}/DOC/BATCHLVL)
 set(doc_files)
@@ -164,9 +164,16 @@ add_custom_command(OUTPUT ${package_programs}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${package_root}/BIN
                    COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${package_root}/BIN
                    DEPENDS ${BUILT_TOOLS})
+# The package names its files one by one, so that a file an earlier build
+# left in the folder stays out.
+set(package_files)
+foreach(file IN LISTS lsm_file package_programs doc_files)
+  file(RELATIVE_PATH relative ${package_root} ${file})
+  list(APPEND package_files ${relative})
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/batchlvl.zip
                    COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/batchlvl.zip
-                   COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/batchlvl.zip --format=zip APPINFO BIN DOC
+                   COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/batchlvl.zip --format=zip ${package_files}
                    WORKING_DIRECTORY ${package_root}
                    DEPENDS ${lsm_file} ${package_programs} ${doc_files}
                    COMMENT "Making the FreeDOS package batchlvl.zip")

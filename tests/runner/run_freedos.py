@@ -240,7 +240,10 @@ def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
     if os.path.exists(serial):
         with open(serial, "rb") as handle:
             results += scenarios.cut_device_log(handle.read(), numbered_cases, out, without_shell_line)
-    results += scenarios.collect_results(out, numbered_cases, "freedos", left_behind)
+    def size_of(label, path):
+        return scenarios.image_file_size(on_disk(disk), f"{label}/{path}")
+
+    results += scenarios.collect_results(out, numbered_cases, "freedos", left_behind, size_of, images[0])
     if isinstance(printer_state, bytes):
         with open(printer, "rb") as handle:
             received = handle.read()

@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
 
@@ -56,6 +57,12 @@ class Case:
     differences: dict = field(default_factory=dict)
     host_env: dict = field(default_factory=dict)
     absent: list = field(default_factory=list)
+    # Paths that must be there after the run, each with the size it must
+    # have, or None for any size.
+    present: list = field(default_factory=list)
+    # Further files that a batch case copies into its directory beside its
+    # batch file, as paths from the scenario file's folder.
+    batch_files: list = field(default_factory=list)
     # A batch file that the case runs in place of a program: its path, and
     # the name it has in the case's directory.
     batch: str | None = None
@@ -281,6 +288,14 @@ def parse_file(path):
             case.host_env[words[1]] = words[2]
         elif head == "absent":
             case.absent.append(words[1])
+        elif head == "present":
+            if len(words) not in (2, 4) or (len(words) == 4 and words[2] != "size"):
+                raise ScenarioError(f"{where}: present PATH [size N]")
+            case.present.append((words[1], int(words[3]) if len(words) == 4 else None))
+        elif head == "with":
+            if len(words) != 2:
+                raise ScenarioError(f"{where}: with FILE")
+            case.batch_files.append(os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1])))
         else:
             raise ScenarioError(f"{where}: unknown case line {head}")
     if current is not None:
@@ -403,12 +418,14 @@ def dos_command_line(case):
 
 
 def install_batch_file(case, directory):
-    """Copies the batch file of a batch case into the case's directory, with
-    the CR LF line ends that DOS reads."""
-    with open(case.batch, "rb") as source:
-        text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-    with open(os.path.join(directory, case.program), "wb") as target:
-        target.write(text)
+    """Copies the batch file of a batch case, and the files of its with
+    lines, into the case's directory, with the CR LF line ends that DOS
+    reads."""
+    for source_path, name in [(case.batch, case.program)] + [(f, os.path.basename(f).upper()) for f in case.batch_files]:
+        with open(source_path, "rb") as source:
+            text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        with open(os.path.join(directory, name), "wb") as target:
+            target.write(text)
 
 
 def case_label(number):
@@ -519,10 +536,11 @@ def cut_device_log(log, numbered_cases, out, trim=None):
     return problems
 
 
-def collect_results(out, numbered_cases, platform, left_behind):
+def collect_results(out, numbered_cases, platform, left_behind, size_of=None, drive_a=None):
     """Checks each case's results in the folder out (OUT of drive C: as host
     files). left_behind(label, path) tells whether the case's directory still
-    holds that path."""
+    holds that path, size_of(label, path) the size of that file there or
+    None; drive_a is the image that was in drive A."""
     results = []
     if not os.path.exists(os.path.join(out, "DONE.TXT")):
         results.append((False, f"FAIL {platform} did not finish the batch"))
@@ -537,12 +555,63 @@ def collect_results(out, numbered_cases, platform, left_behind):
             results.append((False, f"FAIL {case.source}: {case.title}\n  no result: {error}"))
             continue
         ok, text = check_result(case, platform, stdout, status)
-        for path in case.absent:
-            if left_behind(label, path):
-                ok = False
-                text += f"\nFAIL {case.source}: {path} is still there"
+        sizes = None if size_of is None else lambda path: size_of(label, path)
+        problems = check_files(case, sizes, drive_a, lambda path: left_behind(label, path))
+        if problems:
+            ok = False
+            text += "".join(f"\nFAIL {case.source}: {problem}" for problem in problems)
         results.append((ok, text))
     return results
+
+
+def on_drive_a(path):
+    """The path on the diskette in drive A that a present or absent line
+    names with A:/, or None for a path in the case's directory."""
+    return path[3:] if path[:3].upper() == "A:/" else None
+
+
+def image_file_size(image, path):
+    """The size of the file at path on a FAT image (mtools' image@@offset
+    names a partition), or None when there is none."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
+    with tempfile.TemporaryDirectory(prefix="batchlevel-entry-") as scratch:
+        copy = os.path.join(scratch, "entry")
+        found = subprocess.run(["mcopy", "-n", "-i", image, "::/" + path, copy], env=env, capture_output=True)
+        if found.returncode != 0 or not os.path.isfile(copy):
+            return None
+        return os.path.getsize(copy)
+
+
+def check_files(case, size_of, drive_a, left_behind=None):
+    """What the case's present and absent lines find wrong after the run:
+    size_of(path) gives the size of a file in the case's directory or None,
+    drive_a is the image in drive A. left_behind(path), where given, answers
+    for absent paths in the case's directory instead."""
+    problems = []
+
+    def size(path):
+        diskette_path = on_drive_a(path)
+        if diskette_path is None:
+            return size_of(path) if size_of else None
+        return image_file_size(drive_a, diskette_path) if drive_a else None
+
+    for path, wanted in case.present:
+        if on_drive_a(path) is None and size_of is None:
+            problems.append(f"this runner cannot look for {path}")
+            continue
+        found = size(path)
+        if found is None:
+            problems.append(f"{path} is missing")
+        elif wanted is not None and found != wanted:
+            problems.append(f"{path} has {found} bytes, expected {wanted}")
+    for path in case.absent:
+        if on_drive_a(path) is None and left_behind is not None:
+            there = left_behind(path)
+        else:
+            there = size(path) is not None
+        if there:
+            problems.append(f"{path} is still there")
+    return problems
 
 
 def check_result(case, platform, stdout, status):
