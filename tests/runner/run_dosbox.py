@@ -92,6 +92,7 @@ def main():
                     shutil.rmtree(work, ignore_errors=True)
                 else:
                     print(f"kept {work}")
+    scenarios.record_results(arguments, "dosbox", results)
     print(f"DOSBox time: {total_seconds:.1f} s")
     return scenarios.report(results)
 

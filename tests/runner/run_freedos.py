@@ -273,7 +273,11 @@ def main():
     freedos = freedos_directory()
     missing = [name for name in FREEDOS_FILES if not os.path.isfile(os.path.join(freedos, name))]
     if missing:
-        print(f"skipped: no FreeDOS files ({', '.join(missing)}) at {freedos}; set BATCHLEVEL_FREEDOS_DIR")
+        reason = f"no FreeDOS files ({', '.join(missing)}) at {freedos}; set BATCHLEVEL_FREEDOS_DIR"
+        print(f"skipped: {reason}")
+        skipped = [(True, f"skip {case.source}: {case.title} (not on FreeDOS: {case.skip_reason('freedos') or reason})")
+                   for path in arguments.scenario_files for case in scenarios.parse_file(path)[1]]
+        scenarios.record_results(arguments, "freedos", skipped)
         return SKIP_STATUS
 
     results = []
@@ -310,6 +314,7 @@ def main():
             print(f"kept {work_root}")
         else:
             shutil.rmtree(work_root, ignore_errors=True)
+    scenarios.record_results(arguments, "freedos", results)
     print(f"FreeDOS: {len(groups)} boots, {boot_seconds:.1f} s in QEMU, {time.monotonic() - started:.1f} s in all")
     return scenarios.report(results)
 

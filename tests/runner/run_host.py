@@ -89,6 +89,7 @@ def main():
                 if not arguments.keep:
                     subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
                     shutil.rmtree(work, ignore_errors=True)
+    scenarios.record_results(arguments, "host", results)
     return scenarios.report(results)
 
 

@@ -4,6 +4,7 @@ The format is described in tests/scenarios/README.md.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -646,6 +647,34 @@ def main_arguments(description):
     arguments = parser.parse_args()
     arguments.programs = os.path.abspath(arguments.programs)
     return arguments
+
+
+RESULTS_FOLDER = "scenario-results"
+
+
+def record_results(arguments, platform, results):
+    """Writes the outcome of every case into the folder scenario-results of
+    the build whose programs ran, one file for each platform and scenario
+    file, for the table that scripts/test-all prints at its end
+    (results_table.py). A result is one of passed, failed and skipped; a
+    skipped one keeps its reason."""
+    import json
+
+    records = []
+    for ok, text in results:
+        first = text.split("\n", 1)[0]
+        case = first[5:]
+        if first.startswith("skip "):
+            reason = re.search(r" \(not on [^:]+: (.*)\)$", case)
+            records.append({"case": case[: reason.start()] if reason else case, "result": "skipped",
+                            "reason": reason.group(1) if reason else "no reason given"})
+        else:
+            records.append({"case": case, "result": "passed" if ok else "failed"})
+    folder = os.path.join(arguments.programs, RESULTS_FOLDER)
+    os.makedirs(folder, exist_ok=True)
+    names = "+".join(os.path.splitext(os.path.basename(f))[0] for f in arguments.scenario_files)
+    with open(os.path.join(folder, f"{platform}.{names}.json"), "w") as handle:
+        json.dump({"platform": platform, "cases": records}, handle, indent=0)
 
 
 def report(results):
