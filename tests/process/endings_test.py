@@ -4,8 +4,8 @@ standard output that goes away, and the signals that end a process.
 
 WILDROLL lists enough names, with a key area small enough, that its work
 file exists for the whole listing and the listing is longer than a pipe
-holds. The test reads the first line only, so the program is still writing
-when the reader goes or the signal comes.
+and the program's output buffer hold. The test reads the first line only,
+so the program is still writing when the reader goes or the signal comes.
 
 Usage: endings_test.py PROGRAMS_DIRECTORY
 """
@@ -20,7 +20,11 @@ import unittest
 # A run that has not ended by then has hung; the real work takes well under
 # a second.
 HANG_LIMIT_SECONDS = 20
-NAMES = 8000  # 1,000 lines of 81 bytes: more than a pipe holds
+# 2,000 lines of 81 bytes: more than a pipe and the program's output buffer
+# hold together. With less, the program can hand the pipe all it has left
+# of the listing but the last buffer, finish its merge and remove its work
+# file before the reader has got the first line.
+NAMES = 16000
 WORK_FILE = "WILDROLL.$$$"
 
 PROGRAMS = None
