@@ -30,7 +30,7 @@ criticalErrorHandler:
     testb $0x20, %ah
     jz 1f
     movb $0, %al
-1:  iret
+1:  iretw
     .text
 )");
 

@@ -141,7 +141,7 @@ workFileCriticalErrorHook:
     testb $0x20, %ah
     jnz 4f
     movb $3, %al
-4:  iret
+4:  iretw
 3:  pushw %bp
     movw %sp, %bp
     pushw %ax
@@ -161,6 +161,6 @@ workFileCriticalErrorHook:
     movb $0, %al
 2:  movw %bp, %sp
     popw %bp
-    iret
+    iretw
     .text
 )");

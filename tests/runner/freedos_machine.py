@@ -205,7 +205,11 @@ class Group:
         if os.path.exists(self.serial):
             with open(self.serial, "rb") as handle:
                 results += scenarios.cut_device_log(handle.read(), self.numbered_cases, out, without_shell_line)
-        results += scenarios.collect_results(out, self.numbered_cases, platform, left_behind)
+        def size_of(label, path):
+            return scenarios.image_file_size(on_disk(self.disk), f"{label}/{path}")
+
+        drive_a = self.drives[0] if self.drive_sizes[0] else None
+        results += scenarios.collect_results(out, self.numbered_cases, platform, left_behind, size_of, drive_a)
         if isinstance(self.printer_state, bytes):
             with open(self.printer, "rb") as handle:
                 received = handle.read()
@@ -240,7 +244,11 @@ def run_scenarios(arguments, platform, name, prefix, run_group, chosen=None):
     freedos = freedos_directory()
     missing = missing_files(freedos)
     if missing:
-        print(f"skipped: no FreeDOS files ({', '.join(missing)}) at {freedos}; set BATCHLEVEL_FREEDOS_DIR")
+        reason = f"no FreeDOS files ({', '.join(missing)}) at {freedos}; set BATCHLEVEL_FREEDOS_DIR"
+        print(f"skipped: {reason}")
+        skipped = [(True, f"skip {case.source}: {case.title} (not on {name}: {case.skip_reason(platform) or reason})")
+                   for path in arguments.scenario_files for case in scenarios.parse_file(path)[1]]
+        scenarios.record_results(arguments, platform, skipped)
         return SKIP_STATUS
 
     results = []
@@ -255,6 +263,7 @@ def run_scenarios(arguments, platform, name, prefix, run_group, chosen=None):
             groups.setdefault((path,) + group_key(number, case), (fixtures, []))[1].append(case)
 
     if not groups:
+        scenarios.record_results(arguments, platform, results)
         scenarios.report(results)
         print(f"skipped: no case of {' '.join(map(os.path.basename, arguments.scenario_files))} runs on {name}")
         return SKIP_STATUS
@@ -283,5 +292,6 @@ def run_scenarios(arguments, platform, name, prefix, run_group, chosen=None):
             print(f"kept {work_root}")
         else:
             shutil.rmtree(work_root, ignore_errors=True)
+    scenarios.record_results(arguments, platform, results)
     print(f"{name}: {len(groups)} boots, {boot_seconds:.1f} s booted, {time.monotonic() - started:.1f} s in all")
     return scenarios.report(results)

@@ -54,7 +54,12 @@ def run_group(image_name, numbered_cases, fixtures, programs, work):
     def left_behind(label, path):
         return os.path.lexists(os.path.join(root, label, path))
 
-    results = scenarios.collect_results(os.path.join(root, "OUT"), numbered_cases, "dosbox", left_behind)
+    def size_of(label, path):
+        target = os.path.join(root, label, path)
+        return os.path.getsize(target) if os.path.isfile(target) else None
+
+    results = scenarios.collect_results(os.path.join(root, "OUT"), numbered_cases, "dosbox", left_behind, size_of,
+                                        image if image_name else None)
     return results, seconds
 
 
@@ -91,6 +96,7 @@ def main():
                     shutil.rmtree(work, ignore_errors=True)
                 else:
                     print(f"kept {work}")
+    scenarios.record_results(arguments, "dosbox", results)
     print(f"DOSBox time: {total_seconds:.1f} s")
     return scenarios.report(results)
 

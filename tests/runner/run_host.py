@@ -80,10 +80,15 @@ def run_case(case, fixtures, programs, work):
         if received != case.printer:
             ok = False
             text += f"\nFAIL {case.source}: the printer received {received!r}, expected {case.printer!r}"
-    for path in case.absent:
-        if os.path.lexists(os.path.join(directory, path)):
-            ok = False
-            text += f"\nFAIL {case.source}: {path} is still there"
+    def size_of(path):
+        target = os.path.join(directory, path)
+        return os.path.getsize(target) if os.path.isfile(target) else None
+
+    problems = scenarios.check_files(case, size_of, images.get(case.drive_a),
+                                     lambda path: os.path.lexists(os.path.join(directory, path)))
+    if problems:
+        ok = False
+        text += "".join(f"\nFAIL {case.source}: {problem}" for problem in problems)
     if stderr:
         text += f"\n  stderr: {stderr[:300]!r}"
     return ok, text
@@ -104,6 +109,7 @@ def main():
                 if not arguments.keep:
                     subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
                     shutil.rmtree(work, ignore_errors=True)
+    scenarios.record_results(arguments, "host", results)
     return scenarios.report(results)
 
 

@@ -4,9 +4,11 @@ The format is described in tests/scenarios/README.md.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
 
@@ -99,6 +101,12 @@ class Case:
     skipped: dict = field(default_factory=dict)
     host_env: dict = field(default_factory=dict)
     absent: list = field(default_factory=list)
+    # Paths that must be there after the run, each with the size it must
+    # have, or None for any size.
+    present: list = field(default_factory=list)
+    # Further files that a batch case copies into its directory beside its
+    # batch file, as paths from the scenario file's folder.
+    batch_files: list = field(default_factory=list)
     # The bytes that must reach the printer, or NO_PRINTER for a machine
     # without a printer port; None leaves the printer as the platform has it.
     printer: bytes | str | None = None
@@ -318,6 +326,14 @@ def parse_file(path):
             case.host_env[words[1]] = words[2]
         elif head == "absent":
             case.absent.append(words[1])
+        elif head == "present":
+            if len(words) not in (2, 4) or (len(words) == 4 and words[2] != "size"):
+                raise ScenarioError(f"{where}: present PATH [size N]")
+            case.present.append((words[1], int(words[3]) if len(words) == 4 else None))
+        elif head == "with":
+            if len(words) != 2:
+                raise ScenarioError(f"{where}: with FILE")
+            case.batch_files.append(os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1])))
         else:
             raise ScenarioError(f"{where}: unknown case line {head}")
     if current is not None:
@@ -466,13 +482,15 @@ def dos_command_line(run):
     return f"{run.program}{tail}"
 
 
-def install_batch_file(run, directory):
-    """Copies the batch file of a batch run into the case's directory, with
-    the CR LF line ends that DOS reads."""
-    with open(run.batch, "rb") as source:
-        text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-    with open(os.path.join(directory, run.program), "wb") as target:
-        target.write(text)
+def install_batch_file(case, run, directory):
+    """Copies the batch file of a batch run, and the files of its case's with
+    lines, into the case's directory, with the CR LF line ends that DOS
+    reads."""
+    for source_path, name in [(run.batch, run.program)] + [(f, os.path.basename(f).upper()) for f in case.batch_files]:
+        with open(source_path, "rb") as source:
+            text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        with open(os.path.join(directory, name), "wb") as target:
+            target.write(text)
 
 
 def case_label(number):
@@ -502,7 +520,7 @@ def stage_drive_c(root, numbered_cases, fixtures, programs):
             build_directory(fixtures[case.fixture], directory)
         for run in case.runs:
             if run.batch:
-                install_batch_file(run, directory)
+                install_batch_file(case, run, directory)
 
 
 def status_search(low, high):
@@ -604,10 +622,11 @@ def numbered_runs(numbered_cases):
             yield number, case, index, run
 
 
-def collect_results(out, numbered_cases, platform, left_behind):
+def collect_results(out, numbered_cases, platform, left_behind, size_of=None, drive_a=None):
     """Checks each case's results in the folder out (OUT of drive C: as host
     files). left_behind(label, path) tells whether the case's directory still
-    holds that path."""
+    holds that path, size_of(label, path) the size of that file there or
+    None; drive_a is the image that was in drive A."""
     results = []
     if not os.path.exists(os.path.join(out, "DONE.TXT")):
         results.append((False, f"FAIL {platform} did not finish the batch"))
@@ -628,12 +647,64 @@ def collect_results(out, numbered_cases, platform, left_behind):
         if outcomes is None:
             continue
         ok, text = check_result(case, platform, outcomes)
-        for path in case.absent:
-            if left_behind(case_label(number), path):
-                ok = False
-                text += f"\nFAIL {case.source}: {path} is still there"
+        label = case_label(number)
+        sizes = None if size_of is None else lambda path, label=label: size_of(label, path)
+        problems = check_files(case, sizes, drive_a, lambda path, label=label: left_behind(label, path))
+        if problems:
+            ok = False
+            text += "".join(f"\nFAIL {case.source}: {problem}" for problem in problems)
         results.append((ok, text))
     return results
+
+
+def on_drive_a(path):
+    """The path on the diskette in drive A that a present or absent line
+    names with A:/, or None for a path in the case's directory."""
+    return path[3:] if path[:3].upper() == "A:/" else None
+
+
+def image_file_size(image, path):
+    """The size of the file at path on a FAT image (mtools' image@@offset
+    names a partition), or None when there is none."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
+    with tempfile.TemporaryDirectory(prefix="batchlevel-entry-") as scratch:
+        copy = os.path.join(scratch, "entry")
+        found = subprocess.run(["mcopy", "-n", "-i", image, "::/" + path, copy], env=env, capture_output=True)
+        if found.returncode != 0 or not os.path.isfile(copy):
+            return None
+        return os.path.getsize(copy)
+
+
+def check_files(case, size_of, drive_a, left_behind=None):
+    """What the case's present and absent lines find wrong after the run:
+    size_of(path) gives the size of a file in the case's directory or None,
+    drive_a is the image in drive A. left_behind(path), where given, answers
+    for absent paths in the case's directory instead."""
+    problems = []
+
+    def size(path):
+        diskette_path = on_drive_a(path)
+        if diskette_path is None:
+            return size_of(path) if size_of else None
+        return image_file_size(drive_a, diskette_path) if drive_a else None
+
+    for path, wanted in case.present:
+        if on_drive_a(path) is None and size_of is None:
+            problems.append(f"this runner cannot look for {path}")
+            continue
+        found = size(path)
+        if found is None:
+            problems.append(f"{path} is missing")
+        elif wanted is not None and found != wanted:
+            problems.append(f"{path} has {found} bytes, expected {wanted}")
+    for path in case.absent:
+        if on_drive_a(path) is None and left_behind is not None:
+            there = left_behind(path)
+        else:
+            there = size(path) is not None
+        if there:
+            problems.append(f"{path} is still there")
+    return problems
 
 
 def check_result(case, platform, outcomes):
@@ -675,6 +746,34 @@ def main_arguments(description, more=None):
     arguments = parser.parse_args()
     arguments.programs = os.path.abspath(arguments.programs)
     return arguments
+
+
+RESULTS_FOLDER = "scenario-results"
+
+
+def record_results(arguments, platform, results):
+    """Writes the outcome of every case into the folder scenario-results of
+    the build whose programs ran, one file for each platform and scenario
+    file, for the table that scripts/test-all prints at its end
+    (results_table.py). A result is one of passed, failed and skipped; a
+    skipped one keeps its reason."""
+    import json
+
+    records = []
+    for ok, text in results:
+        first = text.split("\n", 1)[0]
+        case = first[5:]
+        if first.startswith("skip "):
+            reason = re.search(r" \(not on [^:]+: (.*)\)$", case)
+            records.append({"case": case[: reason.start()] if reason else case, "result": "skipped",
+                            "reason": reason.group(1) if reason else "no reason given"})
+        else:
+            records.append({"case": case, "result": "passed" if ok else "failed"})
+    folder = os.path.join(arguments.programs, RESULTS_FOLDER)
+    os.makedirs(folder, exist_ok=True)
+    names = "+".join(os.path.splitext(os.path.basename(f))[0] for f in arguments.scenario_files)
+    with open(os.path.join(folder, f"{platform}.{names}.json"), "w") as handle:
+        json.dump({"platform": platform, "cases": records}, handle, indent=0)
 
 
 def report(results):

@@ -35,7 +35,7 @@ protected:
         char pattern[] = "/tmp/interruption_test.XXXXXX";
         directory = ::mkdtemp(pattern);
     }
-    void TearDown() override { std::system(("rm -rf '" + directory + "'").c_str()); }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + directory + "'").c_str()), 0); }
 
     // Runs the case in a child: guard a new work file, do what the case
     // says, then end by SIGTERM. Returns the child's wait status.
