@@ -30,7 +30,8 @@ It is a benchmark, not a test: it prints a table. Usage:
   bench/dos/count.py [--programs build/dos] [--sizes 500,2000,8000] [--runs 2]
 
 The FreeDOS files are found as for the tests (../shared/freedos beside the
-project, or BATCHLEVEL_FREEDOS_DIR).
+project, or BATCHLEVEL_FREEDOS_DIR); without them it ends with status 77,
+which the tests' boot of ten names reports as skipped.
 """
 
 import argparse
@@ -246,7 +247,7 @@ def main():
     missing = [name for name in freedos_machine.FREEDOS_FILES if not os.path.isfile(os.path.join(freedos, name))]
     if missing:
         print(f"no FreeDOS files ({', '.join(missing)}) at {freedos}; set BATCHLEVEL_FREEDOS_DIR", file=sys.stderr)
-        return 1
+        return freedos_machine.SKIP_STATUS
     programs = os.path.abspath(arguments.programs)
     sizes = {int(size) for size in arguments.sizes.split(",")}
     capacity = key_capacity(programs)
