@@ -30,7 +30,8 @@ It is a benchmark, not a test: it prints a table. Usage:
   bench/dos/count.py [--programs build/dos] [--sizes 500,2000,8000] [--runs 2]
 
 The FreeDOS files are found as for the tests (../shared/freedos beside the
-project, or BATCHLEVEL_FREEDOS_DIR).
+project, or BATCHLEVEL_FREEDOS_DIR); without them it ends with status 77,
+which the tests' boot of ten names reports as skipped.
 """
 
 import argparse
@@ -46,6 +47,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROJECT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(PROJECT, "tests", "runner"))
+import freedos_machine  # noqa: E402
 import run_freedos  # noqa: E402
 
 # MOV AL,4Dh; OUT 0E5h,AL; INT 20h: what the plugin watches for.
@@ -112,13 +114,13 @@ def make_disk(disk, base_disk, programs, names, work):
     lines.append("C:\\QUIT.COM")
     with open(os.path.join(root, "AUTOEXEC.BAT"), "wb") as handle:
         handle.write("".join(line + "\r\n" for line in lines).encode("ascii"))
-    run_freedos.write_start_files(root)
+    freedos_machine.write_start_files(root, run_freedos.QUIT_PROGRAM)
     # Without STACKS=0,0 the kernel hooks the hardware interrupts to switch
     # stacks, and the timer's ticks, whose number depends on the wall time
     # a command takes, would add instructions in RAM as well.
     with open(os.path.join(root, "CONFIG.SYS"), "ab") as handle:
         handle.write(b"STACKS=0,0\r\n")
-    run_freedos.make_disk(disk, base_disk, root)
+    freedos_machine.make_disk(disk, base_disk, root)
 
     folder = os.path.join(work, folder_name(names))
     os.makedirs(folder)
@@ -126,9 +128,9 @@ def make_disk(disk, base_disk, programs, names, work):
     random.Random(names).shuffle(files)
     for name in files:
         open(os.path.join(folder, name), "wb").close()
-    subprocess.run(["mmd", "-i", run_freedos.on_disk(disk), "::/" + folder_name(names)], env=run_freedos.MTOOLS_ENV,
-                   check=True)
-    run_freedos.mcopy(disk, [os.path.join(folder, name) for name in files], "::/" + folder_name(names))
+    subprocess.run(["mmd", "-i", freedos_machine.on_disk(disk), "::/" + folder_name(names)],
+                   env=freedos_machine.MTOOLS_ENV, check=True)
+    freedos_machine.mcopy(disk, [os.path.join(folder, name) for name in files], "::/" + folder_name(names))
     shutil.rmtree(folder)
 
 
@@ -241,11 +243,11 @@ def main():
     parser.add_argument("--no-step", action="store_true", help="leave out the sizes around the work file's start")
     arguments = parser.parse_args()
 
-    freedos = run_freedos.freedos_directory()
-    missing = [name for name in run_freedos.FREEDOS_FILES if not os.path.isfile(os.path.join(freedos, name))]
+    freedos = freedos_machine.freedos_directory()
+    missing = [name for name in freedos_machine.FREEDOS_FILES if not os.path.isfile(os.path.join(freedos, name))]
     if missing:
         print(f"no FreeDOS files ({', '.join(missing)}) at {freedos}; set BATCHLEVEL_FREEDOS_DIR", file=sys.stderr)
-        return 1
+        return freedos_machine.SKIP_STATUS
     programs = os.path.abspath(arguments.programs)
     sizes = {int(size) for size in arguments.sizes.split(",")}
     capacity = key_capacity(programs)
@@ -256,11 +258,11 @@ def main():
     try:
         plugin = build_plugin(work_root)
         base_disk = os.path.join(work_root, "base.img")
-        run_freedos.make_empty_disk(base_disk, freedos)
+        freedos_machine.make_empty_disk(base_disk, freedos)
         # The biggest folders first, so that the small ones fill in beside
         # them.
         order = sorted(sizes, reverse=True)
-        with concurrent.futures.ThreadPoolExecutor(run_freedos.PARALLEL_BOOTS) as pool:
+        with concurrent.futures.ThreadPoolExecutor(freedos_machine.PARALLEL_BOOTS) as pool:
             disks = dict(zip(order, pool.map(lambda size: prepare(size, base_disk, programs, work_root), order)))
             boots = [(size, run) for size in order for run in range(arguments.runs)]
             figures = list(pool.map(lambda boot: measure(boot[0], disks[boot[0]], plugin, work_root), boots))

@@ -58,7 +58,10 @@ class Monitor:
     def wait_for_prompt(self):
         answer = b""
         while not answer.endswith(b"(qemu) "):
-            answer += self.connection.recv(4096)
+            data = self.connection.recv(4096)
+            if not data:
+                raise ConnectionResetError("QEMU closed its monitor")
+            answer += data
 
     def command(self, text):
         self.connection.sendall(text.encode() + b"\n")
@@ -139,41 +142,53 @@ def run(ending, programs, freedos, work):
         typed = False
         screen = ""
         while process.poll() is None and time.monotonic() < deadline:
-            screen = monitor.screen(dump)
-            rows = freedos_machine.screen_rows(screen).split("\n")
-            if stage == "listing" and ending == "ctrl-c" and re.search(r"N\d{4} ", screen):
-                monitor.command("sendkey ctrl-c")
-                steps.append("Ctrl-C typed while the listing showed")
-                stage = "ended"
-            elif stage == "listing" and ending == "abort":
-                with open(diskette, "rb") as handle:
-                    if b"N0000    N0001" in handle.read():
-                        monitor.command("eject -f floppy0")
-                        steps.append("the diskette taken out once the listing reached it")
-                        stage = "ended"
-            elif stage == "ended" and "Terminate batch" in screen:
-                monitor.command("sendkey n")
-                monitor.command("sendkey ret")
-                steps.append("FreeCOM asked to end the batch file and was told No")
-                stage = "answered"
-            elif stage != "listing" and rows[-1].rstrip().endswith("(F)ail?"):
-                # The first prompt is WILDROLL's; later ones come from the
-                # closing of its output file and from FreeCOM, and Fail lets
-                # FreeCOM go on with the batch file.
-                first = "answered Abort" not in steps
-                monitor.command("sendkey " + ("a" if first else "f"))
-                if first:
-                    steps.append("answered Abort")
-                stage = "answered"
-            elif stage == "answered" and ending == "abort" and not typed and re.fullmatch(r"\s*\| C:\\.*>", rows[-1]):
-                # FreeCOM gave up the batch file: a second one does the check.
-                for key in CHECK_KEYS:
-                    monitor.command("sendkey " + key)
-                steps.append("C:\\CHECK typed at FreeCOM's prompt")
-                typed = True
+            try:
+                screen = monitor.screen(dump)
+                rows = freedos_machine.screen_rows(screen).split("\n")
+                if stage == "listing" and ending == "ctrl-c" and re.search(r"N\d{4} ", screen):
+                    monitor.command("sendkey ctrl-c")
+                    steps.append("Ctrl-C typed while the listing showed")
+                    stage = "ended"
+                elif stage == "listing" and ending == "abort":
+                    with open(diskette, "rb") as handle:
+                        if b"N0000    N0001" in handle.read():
+                            monitor.command("eject -f floppy0")
+                            steps.append("the diskette taken out once the listing reached it")
+                            stage = "ended"
+                elif stage == "ended" and "Terminate batch" in screen:
+                    monitor.command("sendkey n")
+                    monitor.command("sendkey ret")
+                    steps.append("FreeCOM asked to end the batch file and was told No")
+                    stage = "answered"
+                elif stage != "listing" and rows[-1].rstrip().endswith("(F)ail?"):
+                    # The first prompt is WILDROLL's; later ones come from
+                    # the closing of its output file and from FreeCOM, and
+                    # Fail lets FreeCOM go on with the batch file.
+                    first = "answered Abort" not in steps
+                    monitor.command("sendkey " + ("a" if first else "f"))
+                    if first:
+                        steps.append("answered Abort")
+                    stage = "answered"
+                elif (stage == "answered" and ending == "abort" and not typed
+                      and re.fullmatch(r"\s*\| C:\\.*>", rows[-1])):
+                    # FreeCOM gave up the batch file: a second one does the
+                    # check.
+                    for key in CHECK_KEYS:
+                        monitor.command("sendkey " + key)
+                    steps.append("C:\\CHECK typed at FreeCOM's prompt")
+                    typed = True
+            except ConnectionError:
+                # QUIT.COM can end QEMU between the look at the process and
+                # a command to its monitor. The loop is over; QEMU's status
+                # below says whether it ended that way.
+                break
             # While the listing runs, the screen is looked at often, so that
             # a slow turn of this process cannot miss it.
             time.sleep(0.1 if stage == "listing" else 0.3)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
         if process.poll() is None:
             process.kill()
             print(f"FAIL FreeDOS did not end within {TIME_LIMIT_SECONDS} s after: {'; '.join(steps) or 'nothing'}")
@@ -185,6 +200,10 @@ def run(ending, programs, freedos, work):
         process.communicate()
     for step in steps:
         print(step)
+    if process.returncode != run_freedos.QUIT_STATUS:
+        print(f"FAIL QEMU ended with status {process.returncode}, not by QUIT.COM, after:"
+              f" {'; '.join(steps) or 'nothing'}")
+        return 1
     wanted = "FreeCOM asked" if ending == "ctrl-c" else "answered Abort"
     if wanted not in " ".join(steps):
         print(f"FAIL the run was not ended by {ending}; the screen showed:")
