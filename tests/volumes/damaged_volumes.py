@@ -23,7 +23,8 @@ HANG_LIMIT = 20
 # image, program, tail, exit status, the first output line or None.
 # A chain that meets itself ends its directory at the first repeat, so the
 # self-linked SUB shows the 30 files of its first cluster and F39 is not
-# there. A volume whose boot sector is no FAT one, or whose FAT and root lie
+# there; BIG.BIN, whose chain meets itself, still has its entry, with
+# SMALL.TXT's stamp and another size. A volume whose boot sector is no FAT one, or whose FAT and root lie
 # past the end of the image, has nothing to find; a root that runs past the
 # end shows the entries before the end. DRVPEEK reads sector 1 of each and
 # finds the 360 KB format only where the boot sector still gives it.
