@@ -201,23 +201,28 @@ class Group:
                                    env=MTOOLS_ENV, capture_output=True)
             return found.returncode == 0
 
-        results = []
+        missed = {}
         if os.path.exists(self.serial):
             with open(self.serial, "rb") as handle:
-                results += scenarios.cut_device_log(handle.read(), self.numbered_cases, out, without_shell_line)
-        def size_of(label, path):
-            return scenarios.image_file_size(on_disk(self.disk), f"{label}/{path}")
-
-        drive_a = self.drives[0] if self.drive_sizes[0] else None
-        results += scenarios.collect_results(out, self.numbered_cases, platform, left_behind, size_of, drive_a)
+                missed = scenarios.cut_device_log(handle.read(), self.numbered_cases, out, without_shell_line)
+        # A case that checks the printer's bytes has the machine to itself,
+        # so what the printer received is that case's.
+        printer_problems = []
         if isinstance(self.printer_state, bytes):
             with open(self.printer, "rb") as handle:
                 received = handle.read()
             if received != self.printer_state:
-                case = self.numbered_cases[0][1]
-                results.append((False, f"FAIL {case.source}: {case.title}\n  the printer received {received!r},"
-                                       f" expected {self.printer_state!r}"))
-        return results
+                printer_problems.append(f"the printer received {received!r}, expected {self.printer_state!r}")
+
+        def more_problems(number, case):
+            return missed.get(number, []) + (printer_problems if isinstance(case.printer, bytes) else [])
+
+        def size_of(label, path):
+            return scenarios.image_file_size(on_disk(self.disk), f"{label}/{path}")
+
+        drive_a = self.drives[0] if self.drive_sizes[0] else None
+        return scenarios.collect_results(out, self.numbered_cases, platform, left_behind, size_of, drive_a,
+                                         more_problems)
 
 
 def without_shell_line(output):

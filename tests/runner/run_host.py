@@ -74,21 +74,20 @@ def run_case(case, fixtures, programs, work):
         if run.expected("host")[0] != 99:
             stderr += result.stderr
     ok, text = scenarios.check_result(case, "host", outcomes)
+    problems = []
     if isinstance(case.printer, bytes):
         with open(printer, "rb") as handle:
             received = handle.read()
         if received != case.printer:
-            ok = False
-            text += f"\nFAIL {case.source}: the printer received {received!r}, expected {case.printer!r}"
+            problems.append(f"the printer received {received!r}, expected {case.printer!r}")
+
     def size_of(path):
         target = os.path.join(directory, path)
         return os.path.getsize(target) if os.path.isfile(target) else None
 
-    problems = scenarios.check_files(case, size_of, images.get(case.drive_a),
-                                     lambda path: os.path.lexists(os.path.join(directory, path)))
-    if problems:
-        ok = False
-        text += "".join(f"\nFAIL {case.source}: {problem}" for problem in problems)
+    problems += scenarios.check_files(case, size_of, images.get(case.drive_a),
+                                      lambda path: os.path.lexists(os.path.join(directory, path)))
+    ok, text = scenarios.with_problems(ok, text, problems)
     if stderr:
         text += f"\n  stderr: {stderr[:300]!r}"
     return ok, text

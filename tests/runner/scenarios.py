@@ -591,9 +591,10 @@ def cut_device_log(log, numbered_cases, out, trim=None):
     the bytes the device of write_case_batch received, as that case's OUT
     file. trim(output) gives what is left of a case's output once the
     platform's own additions are taken off, or None when they are missing.
-    A case without its markers or additions gets no file, so no result; the
-    failed results returned say which it missed."""
-    problems = []
+    A case without its markers or additions gets no file; the problems
+    returned, a list for each such case's number, say what it missed, for
+    collect_results to report with that case's own result."""
+    problems = {}
     for number, case, index, run in numbered_runs(numbered_cases):
         if not run.batch:
             continue
@@ -602,13 +603,12 @@ def cut_device_log(log, numbered_cases, out, trim=None):
         start = log.find(begin)
         stop = log.find(end, start + len(begin)) if start >= 0 else -1
         if stop < 0:
-            problems.append((False, f"FAIL {case.source}: {case.title}\n  the device got no markers for {label}"))
+            problems.setdefault(number, []).append(f"the device got no markers for {label}")
             continue
         output = log[start + len(begin) : stop]
         trimmed = trim(output) if trim else output
         if trimmed is None:
-            problems.append((False, f"FAIL {case.source}: {case.title}\n  the shell's own output is missing from"
-                                    f" {output[:400]!r}"))
+            problems.setdefault(number, []).append(f"the shell's own output is missing from {output[:400]!r}")
             continue
         with open(os.path.join(out, label + ".TXT"), "wb") as handle:
             handle.write(trimmed)
@@ -622,15 +622,30 @@ def numbered_runs(numbered_cases):
             yield number, case, index, run
 
 
-def collect_results(out, numbered_cases, platform, left_behind, size_of=None, drive_a=None):
+def with_problems(ok, text, problems):
+    """A case's result once the problems found beside its standard output
+    and exit status count too: one result for the case, so that it is
+    counted once, and one that says FAIL from its first line when any
+    problem was found."""
+    if not problems:
+        return ok, text
+    if text.startswith("ok   "):
+        text = "FAIL " + text[len("ok   ") :]
+    return False, text + "".join(f"\n  {problem}" for problem in problems)
+
+
+def collect_results(out, numbered_cases, platform, left_behind, size_of=None, drive_a=None, more_problems=None):
     """Checks each case's results in the folder out (OUT of drive C: as host
-    files). left_behind(label, path) tells whether the case's directory still
-    holds that path, size_of(label, path) the size of that file there or
-    None; drive_a is the image that was in drive A."""
+    files), one result for each case. left_behind(label, path) tells whether
+    the case's directory still holds that path, size_of(label, path) the
+    size of that file there or None; drive_a is the image that was in drive
+    A. more_problems(number, case), where given, lists what the runner
+    itself found wrong with the case, such as the printer's bytes."""
     results = []
     if not os.path.exists(os.path.join(out, "DONE.TXT")):
         results.append((False, f"FAIL {platform} did not finish the batch"))
     for number, case in numbered_cases:
+        problems = list(more_problems(number, case)) if more_problems else []
         outcomes = []
         for index, run in enumerate(case.runs):
             label = run_label(number, index)
@@ -641,19 +656,17 @@ def collect_results(out, numbered_cases, platform, left_behind, size_of=None, dr
                     stdout = handle.read()
             except (OSError, ValueError) as error:
                 outcomes = None
-                results.append((False, f"FAIL {case.source}: {case.title}\n  no result of run {index + 1}: {error}"))
+                problems.append(f"no result of run {index + 1}: {error}")
                 break
             outcomes.append((stdout, status))
         if outcomes is None:
+            results.append(with_problems(False, f"FAIL {case.source}: {case.title}", problems))
             continue
         ok, text = check_result(case, platform, outcomes)
         label = case_label(number)
         sizes = None if size_of is None else lambda path, label=label: size_of(label, path)
-        problems = check_files(case, sizes, drive_a, lambda path, label=label: left_behind(label, path))
-        if problems:
-            ok = False
-            text += "".join(f"\nFAIL {case.source}: {problem}" for problem in problems)
-        results.append((ok, text))
+        problems += check_files(case, sizes, drive_a, lambda path, label=label: left_behind(label, path))
+        results.append(with_problems(ok, text, problems))
     return results
 
 

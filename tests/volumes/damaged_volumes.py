@@ -23,10 +23,12 @@ HANG_LIMIT = 20
 # image, program, tail, exit status, the first output line or None.
 # A chain that meets itself ends its directory at the first repeat, so the
 # self-linked SUB shows the 30 files of its first cluster and F39 is not
-# there. A volume whose boot sector is no FAT one, or whose FAT and root lie
-# past the end of the image, has nothing to find; a root that runs past the
-# end shows the entries before the end. DRVPEEK reads sector 1 of each and
-# finds the 360 KB format only where the boot sector still gives it.
+# there; BIG.BIN, whose chain meets itself, still has its entry, with
+# SMALL.TXT's stamp and another size. A volume whose boot sector is no FAT
+# one, or whose FAT and root lie past the end of the image, has nothing to
+# find; a root that runs past the end shows the entries before the end.
+# DRVPEEK reads sector 1 of each and finds the 360 KB format only where the
+# boot sector still gives it.
 CASES = [
     ("self-linked-subdirectory", "matchsum", "A:\\SUB\\*.*", 30, " 30"),
     ("self-linked-subdirectory", "wildroll", "A:\\SUB\\*.*", 30, "    F00      F01      F02      F03      F04      F05      F06      F07"),

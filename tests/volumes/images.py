@@ -20,11 +20,19 @@ def _run(*command):
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=environment)
 
 
+# Every file copied in gets this modification time (2024-05-01 10:00:00
+# UTC), so that two files of one image have the same DOS stamp: mcopy would
+# stamp each with the time of its copy, and two copies on either side of a
+# two-second step would make DATEDUEL's answer depend on the clock.
+STAMP = 1714557600
+
+
 def _copy_in(image, work, target, name, size):
     path = os.path.join(work, name)
     with open(path, "wb") as file:
         file.write(b"x" * size)
-    _run("mcopy", "-i", image, path, "::" + target)
+    os.utime(path, (STAMP, STAMP))
+    _run("mcopy", "-m", "-i", image, path, "::" + target)
 
 
 def formatted(path, kilobytes, fat=12, extra=()):
