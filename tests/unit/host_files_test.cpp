@@ -4,6 +4,7 @@
 #include "dos/host/names.h"
 #include "dos/services.h"
 #include "ordinary_user.h"
+#include "scratch_folder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,16 +89,11 @@ Names NamesOf(std::vector<Found> found, bool sorted = true)
 // readme.txt beside README.TXT (two host names, one DOS name), a long name,
 // a hidden file, a subdirectory, a FIFO, a dangling link and links to a file
 // and to the subdirectory.
-class HostFiles : public ::testing::Test {
+class HostFiles : public testing_support::ScratchFolder {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/host_files_test.XXXXXX";
-        directory = ::mkdtemp(pattern);
-        char working[4096];
-        ASSERT_TRUE(::getcwd(working, sizeof working));
-        previous = working;
-        ASSERT_EQ(::chdir(directory.c_str()), 0);
+        ScratchFolder::SetUp();
         WriteFile("readme.txt", 1);
         WriteFile("README.TXT", 2);
         WriteFile("Long-Name.text", 3);
@@ -112,13 +108,9 @@ protected:
     }
     void TearDown() override
     {
-        ASSERT_EQ(::chdir(previous.c_str()), 0);
-        EXPECT_EQ(std::system(("chmod -R u+rwx '" + directory + "'; rm -rf '" + directory + "'").c_str()), 0);
         ::unsetenv("BATCHLEVEL_PRN");
+        ScratchFolder::TearDown();
     }
-
-    std::string directory;
-    std::string previous;
 };
 
 TEST_F(HostFiles, SearchShowsDosEntriesOnly)

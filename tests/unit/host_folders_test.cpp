@@ -4,6 +4,7 @@
 #include "dos/host/host.h"
 #include "dos/services.h"
 #include "ordinary_user.h"
+#include "scratch_folder.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -47,26 +48,7 @@ bool Opens(const std::string& name)
     return opened.error == dos::Success;
 }
 
-class HostFolders : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/host_folders_test.XXXXXX";
-        directory = ::mkdtemp(pattern);
-        char working[4096];
-        ASSERT_TRUE(::getcwd(working, sizeof working));
-        previous = working;
-        ASSERT_EQ(::chdir(directory.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(::chdir(previous.c_str()), 0);
-        EXPECT_EQ(std::system(("chmod -R u+rwx '" + directory + "'; rm -rf '" + directory + "'").c_str()), 0);
-    }
-
-    std::string directory;
-    std::string previous;
-};
+class HostFolders : public testing_support::ScratchFolder { };
 
 // An entry that cannot be given a status is not there; a name without
 // wildcards that names an entry exactly is found by a search as by Open,
