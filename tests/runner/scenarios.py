@@ -10,9 +10,15 @@ import sys
 import time
 from dataclasses import dataclass, field
 
-PLATFORMS = ("host", "dosbox", "freedos")
+PLATFORMS = ("host", "dosbox", "freedos", "windows")
 # "dos" names both DOS platforms at once.
-PLATFORM_GROUPS = {"host": ("host",), "dosbox": ("dosbox",), "freedos": ("freedos",), "dos": ("dosbox", "freedos")}
+PLATFORM_GROUPS = {
+    "host": ("host",),
+    "dosbox": ("dosbox",),
+    "freedos": ("freedos",),
+    "dos": ("dosbox", "freedos"),
+    "windows": ("windows",),
+}
 TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
 IMAGE_SIZES = (360, 720, 1440)
 NO_PRINTER = "none"
