@@ -1,12 +1,12 @@
 # Windows console programs (x86-64) from Debian's mingw-w64 cross compiler.
-# The win32 thread flavour links no threading library: the programs run one
-# thread, and a static program without winpthread is the smaller one. Every
-# library is linked in, so the programs import only KERNEL32.dll and
-# msvcrt.dll, which every Windows has.
+# The posix thread flavour: GoogleTest needs its std::mutex, which the win32
+# flavour of GCC 12 lacks, and the programs, which run one thread, pull in
+# nothing of winpthread. Every library is linked in statically, so the
+# programs import only KERNEL32.dll and msvcrt.dll, which every Windows has.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-win32)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -70,6 +70,14 @@ def stop_prefix(prefix):
     return 0
 
 
+def run_program(program, prefix):
+    """Runs one program under wine, its output shown, its status passed on."""
+    sys.stdout.flush()
+    result = subprocess.run(["wine", program], env=wine_environment(prefix), stdin=subprocess.DEVNULL,
+                            timeout=BATCH_TIME_LIMIT_SECONDS)
+    return result.returncode
+
+
 def windows_path(path):
     """A host path as wine shows it: drive Z: is the host's root."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -105,6 +113,8 @@ def run_file(path, programs, prefix, work):
     results, runnable = [], []
     for case in cases:
         reason = case.skip_reason("windows")
+        if not reason and not case.batch and not os.path.exists(os.path.join(programs, case.program + ".EXE")):
+            reason = f"this build has no {case.program}.EXE"
         if reason:
             results.append((True, f"skip {case.source}: {case.title} (not on Windows: {reason})"))
         else:
@@ -160,6 +170,7 @@ def main():
     parser.add_argument("--prefix", required=True, help="the wine prefix of this test run")
     parser.add_argument("--make-prefix", action="store_true")
     parser.add_argument("--stop-prefix", action="store_true")
+    parser.add_argument("--run-program", help="a Windows program to run under wine, its status passed on")
     parser.add_argument("--programs", help="build directory that holds the programs")
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
     parser.add_argument("scenario_files", nargs="*")
@@ -171,6 +182,8 @@ def main():
         return stop_prefix(prefix)
     if make_prefix(prefix) != 0:
         return 1
+    if arguments.run_program:
+        return run_program(arguments.run_program, prefix)
     programs = os.path.abspath(arguments.programs)
     results = []
     total = 0.0
