@@ -6,22 +6,97 @@ set(BATCHLEVEL_RELEASE_DATE 2026-12-22)
 
 if(BATCHLEVEL_TARGET STREQUAL "host")
   include(GNUInstallDirs)
-  install(TARGETS ${BUILT_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(BATCHLEVEL_MAINTAINER "batchlevel developers <developers@batchlevel.example.org>")
+  # The install of the build ("cmake --install") takes the programs, the
+  # pages as they are and the licence; the Debian package takes the
+  # programs with the files that Debian asks for instead: gzipped pages, a
+  # copyright file that holds the licence, and the package's changelog.
+  install(TARGETS ${BUILT_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  # A stripped install (the package's) also loses the compiler's
+  # identification and the notes section, as Debian's strip does.
+  set(installed_programs)
+  foreach(tool IN LISTS BUILT_TOOLS)
+    list(APPEND installed_programs "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${tool}")
+  endforeach()
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program ${installed_programs})
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note \"\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()" COMPONENT programs)
+
+  find_program(GZIP gzip)
+  if(NOT GZIP)
+    message(STATUS "gzip is missing: no Debian package")
+  endif()
   # The pages carry the version, so they are written into the build first.
   file(GLOB manual_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/*.[17])
+  set(debian_files)
   foreach(page IN LISTS manual_pages)
     get_filename_component(page_name ${page} NAME)
     string(REGEX REPLACE "^.*\\." "" section ${page_name})
-    configure_file(${page} ${CMAKE_BINARY_DIR}/man/${page_name} @ONLY)
-    install(FILES ${CMAKE_BINARY_DIR}/man/${page_name} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    set(built_page ${CMAKE_BINARY_DIR}/man/${page_name})
+    configure_file(${page} ${built_page} @ONLY)
+    install(FILES ${built_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT manuals)
+    if(GZIP)
+      add_custom_command(OUTPUT ${built_page}.gz COMMAND ${GZIP} -9nkf ${built_page} DEPENDS ${built_page})
+      list(APPEND debian_files ${built_page}.gz)
+      install(FILES ${built_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT debian
+              EXCLUDE_FROM_ALL)
+    endif()
   endforeach()
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT manuals)
+
+  # The copyright file in Debian's machine-readable form, its licence text
+  # taken from LICENSE: the paragraphs after the copyright line, each line
+  # indented by one blank and an empty line written as " .".
+  file(STRINGS LICENSE license_lines)
+  list(FILTER license_lines EXCLUDE REGEX "^MIT License$")
+  set(BATCHLEVEL_COPYRIGHT)
+  set(BATCHLEVEL_LICENSE_TEXT)
+  set(blank_lines 0)
+  foreach(line IN LISTS license_lines)
+    if(line MATCHES "^Copyright \\(c\\) (.*)$")
+      set(BATCHLEVEL_COPYRIGHT ${CMAKE_MATCH_1})
+      set(blank_lines 0)
+    elseif(line STREQUAL "")
+      math(EXPR blank_lines "${blank_lines} + 1")
+    elseif(BATCHLEVEL_COPYRIGHT)
+      if(blank_lines GREATER 0 AND BATCHLEVEL_LICENSE_TEXT)
+        string(APPEND BATCHLEVEL_LICENSE_TEXT " .\n")
+      endif()
+      string(APPEND BATCHLEVEL_LICENSE_TEXT " ${line}\n")
+      set(blank_lines 0)
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\n$" "" BATCHLEVEL_LICENSE_TEXT "${BATCHLEVEL_LICENSE_TEXT}")
+  # The Debian revision 1 of this release; the changelog's date is the
+  # release date at noon.
+  set(BATCHLEVEL_DEBIAN_REVISION 1)
+  set(BATCHLEVEL_DEBIAN_VERSION ${PROJECT_VERSION}-${BATCHLEVEL_DEBIAN_REVISION})
+  execute_process(COMMAND date -u -R -d "${BATCHLEVEL_RELEASE_DATE} 12:00:00" OUTPUT_VARIABLE BATCHLEVEL_CHANGELOG_DATE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(debian_doc ${CMAKE_BINARY_DIR}/debian)
+  configure_file(dist/debian/copyright ${debian_doc}/copyright @ONLY)
+  configure_file(dist/debian/changelog ${debian_doc}/changelog.Debian @ONLY)
+  if(GZIP)
+    add_custom_command(OUTPUT ${debian_doc}/changelog.Debian.gz COMMAND ${GZIP} -9nkf ${debian_doc}/changelog.Debian
+                       DEPENDS ${debian_doc}/changelog.Debian)
+    list(APPEND debian_files ${debian_doc}/changelog.Debian.gz)
+    install(FILES ${debian_doc}/copyright ${debian_doc}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            COMPONENT debian EXCLUDE_FROM_ALL)
+    add_custom_target(debian_files ALL DEPENDS ${debian_files})
+    install(FILES dist/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME batchlevel
+            COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME batchlevel)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_VENDOR "the batchlevel authors")
-  set(CPACK_PACKAGE_CONTACT "the batchlevel authors")
+  set(CPACK_PACKAGE_CONTACT ${BATCHLEVEL_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BATCHLEVEL_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${BATCHLEVEL_DEBIAN_REVISION})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "seven small utilities that answer shell scripts through their exit status")
   string(CONCAT CPACK_PACKAGE_DESCRIPTION
          "The host builds of seven small DOS batch-file utilities. matchsum\n"
@@ -39,6 +114,10 @@ if(BATCHLEVEL_TARGET STREQUAL "host")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
+  # One package from the programs and the Debian files.
+  set(CPACK_COMPONENTS_ALL programs debian)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   include(CPack)
   return()
 endif()
@@ -54,7 +133,7 @@ endif()
 find_program(MKFS_FAT mkfs.fat PATHS /usr/sbin /sbin)
 find_program(MCOPY mcopy)
 
-set(dos_texts README.TXT BACKUP.BAT PRINTOUT.BAT UPDATE.BAT)
+set(dos_texts README.TXT BLSAVE.BAT BLPRINT.BAT BLUPDATE.BAT)
 set(package_root ${CMAKE_BINARY_DIR}/freedos)
 set(doc_dir ${package_root}/DOC/BATCHLVL)
 set(doc_files)
@@ -90,9 +169,16 @@ add_custom_command(OUTPUT ${package_programs}
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${package_root}/BIN
                    COMMAND ${CMAKE_COMMAND} -E copy ${programs} ${package_root}/BIN
                    DEPENDS ${BUILT_TOOLS})
+# The package names its files one by one, so that a file an earlier build
+# left in the folder stays out.
+set(package_files)
+foreach(file IN LISTS lsm_file package_programs doc_files)
+  file(RELATIVE_PATH relative ${package_root} ${file})
+  list(APPEND package_files ${relative})
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/batchlvl.zip
                    COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/batchlvl.zip
-                   COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/batchlvl.zip --format=zip APPINFO BIN DOC
+                   COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/batchlvl.zip --format=zip ${package_files}
                    WORKING_DIRECTORY ${package_root}
                    DEPENDS ${lsm_file} ${package_programs} ${doc_files}
                    COMMENT "Making the FreeDOS package batchlvl.zip")

@@ -83,6 +83,9 @@ struct DiskSpace {
     uint16_t totalClusters;
     uint16_t bytesPerSector;
     uint16_t sectorsPerCluster;
+    // The critical error that the call met, as the DOS error number of its
+    // error code (ErrorDriveNotReady for code 02h), or Success.
+    ErrorCode criticalError;
 };
 
 struct DosVersion {
@@ -130,10 +133,22 @@ void CloseAllFiles();
 
 // The work file that a run must not leave behind when it is ended from
 // outside: Ctrl-C or Ctrl-Break, Abort at a critical-error prompt, and on
-// the host SIGINT, SIGTERM and SIGHUP. While a file is guarded, such an
-// ending closes and deletes it before the process ends. name is a name
-// field as the file services take it; it and the handle must stay valid
-// until ReleaseWorkFile. One file at a time is guarded.
+// the host every signal whose default action ends the process. While a
+// file is guarded, such an ending closes and deletes it before the process
+// ends. name is a name field as the file services take it; it and the
+// handle must stay valid until ReleaseWorkFile. One file at a time is
+// guarded.
+//
+// PrepareWorkFileGuard comes before the file is created, and makes ready
+// what the guard works through. On DOS it installs the Ctrl-C (INT 23h) and
+// critical-error (INT 24h) hooks, by DOS calls at which a Ctrl-C may end
+// the run. Made before the creation, those calls cannot end it between the
+// creation and GuardWorkFile, which makes no DOS call, so nothing can leave
+// the file behind. The hooks pass every ending on as before while nothing
+// is guarded. On the host, the endings wait from a Create New until the new
+// file is guarded or closed, so a work file is guarded right after its
+// creation.
+void PrepareWorkFileGuard();
 void GuardWorkFile(const char* name, Handle handle);
 void ReleaseWorkFile();
 
@@ -200,7 +215,9 @@ ErrorCode CloseFile(Handle handle);
 char GetCurrentDrive();
 
 // drive is a letter; anything below "A" means the current drive. An invalid
-// drive answers sectorsPerCluster FFFFh; the call itself never fails.
+// drive answers sectorsPerCluster FFFFh; the call itself never fails. A
+// drive that cannot be read answers FFFFh too, and tells in criticalError
+// why, where the critical-error handler is in force.
 DiskSpace GetDiskFreeSpace(char drive);
 
 // Reads block.sectorCount sectors into buffer. Returns 0 on success and 1 on
@@ -209,7 +226,9 @@ DiskSpace GetDiskFreeSpace(char drive);
 ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer);
 
 // From DOS 3.0 on, makes every critical error fail the call instead of
-// prompting the user. Below 3.0 it installs nothing.
+// prompting the user (Ignore where DOS allows that and not Fail), and keeps
+// the error code for the service that made the call. Below 3.0 it installs
+// nothing.
 void InstallCriticalErrorHandler();
 
 uint16_t GetEquipmentList();

@@ -19,6 +19,10 @@ constexpr uint16_t InvalidDriveAnswer = 0xFFFF;
 // reserved bit 1, parity and zero set.
 constexpr uint16_t FailedReadFlags = 0x47;
 
+// DOS numbers the critical errors' codes from 13h on: 02h, not ready, is
+// error 15h.
+constexpr ErrorCode FirstCriticalErrorNumber = 0x13;
+
 constexpr uint16_t DisketteDrivesPresent = 0x0001;
 constexpr int DriveCountShift = 6;
 
@@ -29,17 +33,27 @@ char DriveLetterOf(char letter)
     return static_cast<char>(letter & ~0x20);
 }
 
+// A volume that cannot be read is a critical error to DOS, which the
+// handler answers with Fail: the call answers as for an invalid drive, and
+// tells the error's number. A volume of no FAT format that DOS knows is a
+// general failure.
+DiskSpace FailedDiskSpace(uint8_t diskError)
+{
+    uint8_t code = diskError == NotFatVolume ? disk_error::GeneralFailure : diskError;
+    return { 0, 0, 0, InvalidDriveAnswer, static_cast<ErrorCode>(FirstCriticalErrorNumber + code) };
+}
+
 DiskSpace DisketteSpace(char letter)
 {
     FatVolume volume;
-    if (volume.Open(letter) != 0)
-        return { 0, 0, 0, InvalidDriveAnswer };
+    if (uint8_t error = volume.Open(letter); error != 0)
+        return FailedDiskSpace(error);
     const auto& parameters = volume.Parameters();
     uint32_t freeClusters = 0;
-    if (volume.CountFreeClusters(freeClusters) != 0)
-        return { 0, 0, 0, InvalidDriveAnswer };
+    if (uint8_t error = volume.CountFreeClusters(freeClusters); error != 0)
+        return FailedDiskSpace(error);
     return { static_cast<uint16_t>(freeClusters), static_cast<uint16_t>(parameters.totalClusters),
-        parameters.bytesPerSector, parameters.sectorsPerCluster };
+        parameters.bytesPerSector, parameters.sectorsPerCluster, Success };
 }
 
 // The host file system in the 16-bit values of the call, as DOS gives them
@@ -50,7 +64,7 @@ DiskSpace HostSpace()
 {
     struct statvfs status;
     if (::statvfs(".", &status) != 0)
-        return { 0, 0, 0, InvalidDriveAnswer };
+        return { 0, 0, 0, InvalidDriveAnswer, Success };
     constexpr uint64_t SectorSize = 512;
     constexpr uint64_t LargestCount = 0xFFFF;
     uint64_t totalSectors = uint64_t { status.f_blocks } * status.f_frsize / SectorSize;
@@ -63,7 +77,7 @@ DiskSpace HostSpace()
         return static_cast<uint16_t>(count > LargestCount ? LargestCount : count);
     };
     return { clusters(freeSectors), clusters(totalSectors), static_cast<uint16_t>(SectorSize),
-        static_cast<uint16_t>(sectorsPerCluster) };
+        static_cast<uint16_t>(sectorsPerCluster), Success };
 }
 
 } // namespace
@@ -81,7 +95,7 @@ DiskSpace GetDiskFreeSpace(char drive)
     case DriveKind::Invalid:
         break;
     }
-    return { 0, 0, 0, InvalidDriveAnswer };
+    return { 0, 0, 0, InvalidDriveAnswer, Success };
 }
 
 ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer)

@@ -20,6 +20,7 @@ namespace dos::host {
 
 // A name cut into its drive, whether it starts at the root, the directory
 // components and the final component (empty after a trailing separator).
+// refused tells that DOS takes one of the components for no name at all.
 struct SplitName {
     char letter = 'C';
     DriveKind kind = DriveKind::Host;
@@ -27,21 +28,49 @@ struct SplitName {
     std::string_view directories[MaxNameLength];
     int directoryCount = 0;
     std::string_view final;
+    bool refused = false;
 };
 
 void Split(const char* name, SplitName& split);
 
 // Cuts the name from its field and splits it; name keeps the text that
-// split points into.
+// split points into. A name with a component that DOS refuses (a second
+// dot) names nothing: "path not found", whichever service asks, before
+// any directory is looked at.
 ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitName& split);
 
-// directory and name joined by one slash.
-std::string Join(const std::string& directory, std::string_view name);
+// An open host directory, held by a descriptor that only looks names up
+// in it (O_PATH): a folder that may be searched but not read can still be
+// walked through, and no path, however long, stands between a program and
+// the folders it works in. Every host file service works from one; the
+// descriptor closes with it.
+class HostDirectory {
+public:
+    HostDirectory() = default;
+    HostDirectory(const HostDirectory&) = delete;
+    HostDirectory& operator=(const HostDirectory&) = delete;
+    ~HostDirectory() { Reset(-1); }
 
-// The host directory that the directory components lead to, as an absolute
-// path. "." stays, ".." goes up, and going above the root, a wildcard or a
-// component that is no directory give "path not found".
-ErrorCode ResolveHostDirectory(const SplitName& split, std::string& path);
+    int Descriptor() const { return descriptor_; }
+    // Takes over descriptor, closing the one held before.
+    void Reset(int descriptor);
+    // Hands the descriptor over to the caller, who closes it.
+    int Release();
+    // Whether this is the host's root, which has no parent and shows no
+    // "." and "..".
+    bool IsRoot() const;
+    // A descriptor open for reading the directory's entries, or -1 with
+    // errno set.
+    int OpenForListing() const;
+
+private:
+    int descriptor_ = -1;
+};
+
+// The host directory that the directory components lead to. "." stays,
+// ".." goes up, and going above the root, a wildcard or a component that is
+// no directory give "path not found".
+ErrorCode ResolveHostDirectory(const SplitName& split, HostDirectory& directory);
 
 // The cluster of the volume directory that the directory components lead
 // to; 0 is the root.
@@ -77,11 +106,16 @@ bool CouldBeDosName(std::string_view component);
 // name is the component's. Only directories and regular files (symlinks
 // followed) count. Returns Success, file not found, or the error that kept
 // the directory from being read.
-ErrorCode FindHostEntry(const std::string& directory, std::string_view component, HostEntry& found);
+ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view component, HostEntry& found);
 
 // The existing host entry that a name without wildcards names, in the
 // directory its path leads to.
-ErrorCode FindNamedHostEntry(const SplitName& split, std::string& directory, HostEntry& existing);
+ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, HostEntry& existing);
+
+// After a Delete of component in directory: the other host spellings of
+// the name, which DOS could not see beside the deleted entry, stay unseen
+// by every further lookup of the run.
+void HideUncoveredSpellings(const HostDirectory& directory, std::string_view component);
 
 // --- Stamps (stamps.cpp) ---------------------------------------------------
 

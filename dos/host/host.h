@@ -5,6 +5,8 @@
 
 #include "dos/services.h"
 
+#include <cstddef>
+
 namespace dos::host {
 
 // Records the program's arguments; the command tail is rebuilt from them.
@@ -15,9 +17,23 @@ void SetArguments(int argc, char** argv);
 // instead of ending the process. Defined with the process services.
 void IgnoreBrokenPipes();
 
-// Makes SIGINT, SIGTERM and SIGHUP remove a guarded work file before they
-// end the process. Defined with the ending of a run from outside.
+// Makes every signal whose default action ends the process remove a
+// guarded work file and write out the gathered standard output before it
+// ends the process, and makes SIGXFSZ a failed write. Defined with the
+// ending of a run from outside, as are the three below.
 void CatchEndingSignals();
+
+// Ends the process by the signal, as its default action would, once the
+// gathered standard output is written; a further ending signal meanwhile
+// ends it at once. Async-signal-safe.
+[[noreturn]] void EndBySignal(int signal);
+
+// The ending signals wait from Hold until Let; Let does nothing when they
+// are not held. Create New holds them, so that no ending falls between the
+// creation of a work file and its guard; the guard, or the closing of a
+// handle, lets them in.
+void HoldEndingSignals();
+void LetEndingSignalsIn();
 
 // errno as the DOS error number that DOS would give for the same failure.
 ErrorCode ErrorFromErrno(int error);
@@ -56,5 +72,17 @@ TransferResult WriteToPrinter(int descriptor, const void* bytes, uint16_t count)
 // standard output, and before standard input is read.
 bool GatherStandardOutput(const void* bytes, uint16_t count);
 void FlushStandardOutput();
+
+// For the ending handler, both async-signal-safe. LeaveEndingToWriter
+// answers true while the block is being written out: the writer then ends
+// the run by the signal as soon as its write returns. Otherwise the handler
+// writes out the rest of the block with WriteGatheredOutputAtEnding.
+bool LeaveEndingToWriter(int signal);
+void WriteGatheredOutputAtEnding();
+
+// Writes all the bytes, waiting for room where the descriptor is
+// non-blocking; gives the count written, short only when the descriptor
+// fails. Async-signal-safe.
+size_t WriteWaitingForRoom(int descriptor, const void* bytes, size_t count);
 
 } // namespace dos::host

@@ -1,5 +1,6 @@
-// The ending of a run from outside on a POSIX host: SIGINT, SIGTERM and
-// SIGHUP remove a guarded work file, then end the process as the signal
+// The ending of a run from outside on a POSIX host: every signal whose
+// default action ends the process removes a guarded work file and writes
+// out the gathered standard output, then ends the process as the signal
 // itself would have ended it.
 #include "dos/host/files.h"
 #include "dos/host/host.h"
@@ -9,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,52 +18,157 @@
 namespace dos::host {
 namespace {
 
-constexpr int EndingSignals[] = { SIGINT, SIGTERM, SIGHUP };
+// The signals whose default action ends the process, as signal(7) lists
+// them, but SIGKILL, which no program sees, SIGPIPE, which the run ignores
+// to learn of a reader that has gone, and SIGXFSZ, which is made a failed
+// write below. The real-time signals are added when the set is made.
+constexpr int EndingSignals[] = {
+    SIGHUP,
+    SIGINT,
+    SIGQUIT,
+    SIGILL,
+    SIGTRAP,
+    SIGABRT,
+    SIGBUS,
+    SIGFPE,
+    SIGUSR1,
+    SIGSEGV,
+    SIGUSR2,
+    SIGALRM,
+    SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU,
+    SIGVTALRM,
+    SIGPROF,
+    SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+    SIGSYS,
+};
+
+sigset_t endingSet;
+sigset_t maskBeforeHold;
+bool held = false;
 
 // A handler may make async-signal-safe calls only, so everything it needs
-// is made ready when the file is guarded: the host path and the identity of
-// the file behind it. guarded is set last and cleared first.
-char guardedPath[PATH_MAX];
+// is made ready when the file is guarded: a descriptor of its folder, its
+// host name there and the identity of the file behind it. The folder goes
+// by its descriptor, so that no path length limits the guard. guarded is
+// set last and cleared first.
+int guardedFolder = -1;
+char guardedName[NAME_MAX + 1];
 dev_t guardedDevice = 0;
 ino_t guardedInode = 0;
 volatile sig_atomic_t guarded = 0;
 
-void RemoveGuardedFileThenEnd(int signal)
+void RemoveGuardedFile()
 {
-    if (guarded) {
-        // Only the guarded file goes: should something else have taken its
-        // name since, it stays.
-        struct stat status;
-        if (::stat(guardedPath, &status) == 0 && status.st_dev == guardedDevice && status.st_ino == guardedInode)
-            ::unlink(guardedPath);
-    }
-    // The signal is blocked while its handler runs; raised again with the
-    // default action, it ends the process as soon as the handler returns,
-    // and the parent sees the signal as the cause.
+    if (!guarded)
+        return;
+    guarded = 0;
+    // Only the guarded file goes: should something else have taken its
+    // name since, it stays.
+    struct stat status;
+    if (::fstatat(guardedFolder, guardedName, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == guardedDevice
+        && status.st_ino == guardedInode)
+        ::unlinkat(guardedFolder, guardedName, 0);
+}
+
+// From here on a further ending signal ends the run at once: the work file
+// is gone, and only the output may still wait for its reader.
+void RestoreDefaultActions()
+{
     struct sigaction standard { };
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    ::sigaction(signal, &standard, nullptr);
-    ::raise(signal);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&endingSet, signal))
+            ::sigaction(signal, &standard, nullptr);
+}
+
+void RemoveGuardedFileThenEnd(int signal)
+{
+    // The work file goes at once, whatever the output still waits for.
+    RemoveGuardedFile();
+    if (LeaveEndingToWriter(signal)) {
+        RestoreDefaultActions();
+        return;
+    }
+    EndBySignal(signal);
 }
 
 } // namespace
 
 void CatchEndingSignals()
 {
+    sigemptyset(&endingSet);
+    for (int signal : EndingSignals)
+        sigaddset(&endingSet, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaddset(&endingSet, signal);
+
     struct sigaction catching { };
     catching.sa_handler = RemoveGuardedFileThenEnd;
-    sigemptyset(&catching.sa_mask);
-    for (int signal : EndingSignals)
-        sigaddset(&catching.sa_mask, signal);
-    for (int signal : EndingSignals) {
-        // A signal that the parent chose to ignore, as a shell does for a
-        // program run in the background, stays ignored.
-        struct sigaction before { };
-        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+    catching.sa_mask = endingSet;
+    // No SA_RESTART: a write of standard output that the signal interrupts
+    // must return, so that its writer can end the run.
+    catching.sa_flags = 0;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (!sigismember(&endingSet, signal))
             continue;
-        ::sigaction(signal, &catching, nullptr);
+        // Only a signal at its default action is caught: one that the parent
+        // chose to ignore, as a shell does for a program run in the
+        // background, stays ignored, and one that the runtime handles (a
+        // sanitizer's report of a fault) keeps its handler.
+        struct sigaction before { };
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+            ::sigaction(signal, &catching, nullptr);
     }
+
+    // Past a file-size limit, a write fails instead of ending the run: the
+    // program sees the failure as DOS would see a full disk, and ends as it
+    // does then, its work file removed.
+    struct sigaction before { };
+    if (::sigaction(SIGXFSZ, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
+        struct sigaction ignoring { };
+        ignoring.sa_handler = SIG_IGN;
+        sigemptyset(&ignoring.sa_mask);
+        ::sigaction(SIGXFSZ, &ignoring, nullptr);
+    }
+}
+
+void EndBySignal(int signal)
+{
+    // Every ending signal goes back to its default action and is let in, so
+    // that a further one ends the run at once should the reader keep the
+    // output waiting.
+    RestoreDefaultActions();
+    ::sigprocmask(SIG_UNBLOCK, &endingSet, nullptr);
+    WriteGatheredOutputAtEnding();
+    // Raised again with the default action and not blocked, it ends the
+    // process here, and the parent sees the signal as the cause.
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+void HoldEndingSignals()
+{
+    if (held)
+        return;
+    ::sigprocmask(SIG_BLOCK, &endingSet, &maskBeforeHold);
+    held = true;
+}
+
+void LetEndingSignalsIn()
+{
+    if (!held)
+        return;
+    held = false;
+    // A signal that came meanwhile is handled here, the file guarded.
+    ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 } // namespace dos::host
@@ -69,16 +176,25 @@ void CatchEndingSignals()
 namespace dos {
 using namespace host;
 
+// The signal handlers are in place from the start of the run
+// (CatchEndingSignals), so there is nothing to make ready.
+void PrepareWorkFileGuard() { }
+
 void GuardWorkFile(const char* field, Handle handle)
 {
-    guarded = 0;
+    ReleaseWorkFile();
+    // However the guarding goes, the signals that Create New held come in
+    // once it is done.
+    struct LetInAtReturn {
+        ~LetInAtReturn() { LetEndingSignalsIn(); }
+    } letIn;
     OpenEntry* entry = FindOpenFile(handle);
     struct stat opened;
     if (!entry || entry->descriptor < 0 || ::fstat(entry->descriptor, &opened) != 0)
         return;
     char name[MaxNameLength + 1];
     SplitName split;
-    std::string directory;
+    HostDirectory directory;
     HostEntry named;
     if (SplitField(field, name, split) != Success || split.kind != DriveKind::Host
         || FindNamedHostEntry(split, directory, named) != Success)
@@ -87,16 +203,23 @@ void GuardWorkFile(const char* field, Handle handle)
     // that a handler could safely remove.
     if (named.status.st_dev != opened.st_dev || named.status.st_ino != opened.st_ino)
         return;
-    std::string path = Join(directory, named.name);
-    if (path.size() >= sizeof guardedPath)
+    if (named.name.size() >= sizeof guardedName)
         return;
-    std::memcpy(guardedPath, path.c_str(), path.size() + 1);
+    std::memcpy(guardedName, named.name.c_str(), named.name.size() + 1);
+    guardedFolder = directory.Release();
     guardedDevice = opened.st_dev;
     guardedInode = opened.st_ino;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guarded = 1;
 }
 
-void ReleaseWorkFile() { guarded = 0; }
+void ReleaseWorkFile()
+{
+    guarded = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (guardedFolder >= 0)
+        ::close(guardedFolder);
+    guardedFolder = -1;
+}
 
 } // namespace dos

@@ -5,10 +5,20 @@
 // can carry such a DOS name are the same name in other letter cases; an
 // alias always has its "~" as the second or third byte. So a lookup of a
 // name that cannot be an alias needs no hashing, and in a large directory
-// no pass at all: asking the host for each spelling in byte order costs at
-// most 2,048 status calls, mostly a few hundred, where a pass would read
-// every entry. Only a
-// name in the form of an alias is looked for in a pass over the directory.
+// no pass at all: it asks the host for each spelling in ascending byte
+// order, and the first that stands is the smallest. Only a name in the form
+// of an alias is looked for in a pass over the directory.
+//
+// On a Unix tree the usual case is the worst one: the host names are in
+// lower case, the DOS names in upper case, and lower case sorts last, so
+// every other spelling fails first, up to 2,047 failing status calls before
+// the one that stands (2,048 when the name is not there at all). No other
+// order is cheaper while the smallest fitting name must win: asking for the
+// lower-case spelling first finds it at once, but cannot answer before
+// every smaller spelling has been asked for too, so it makes the same 2,048
+// calls for a lower-case name and one more for any other. Measured on a
+// directory of 30,000 entries, the 2,047 failing calls of such a lookup
+// cost about a millisecond, well below one pass over the directory.
 #include "dos/host/files.h"
 #include "dos/host/host.h"
 
@@ -23,7 +33,10 @@ namespace {
 
 // Probing every spelling pays off once the directory is large against the
 // number of spellings: a status call costs about what reading this many
-// bytes of directory does.
+// bytes of directory does. Both halves are guesses: the host says nothing
+// of what st_size of a directory means (ext4 gives the bytes of its blocks,
+// tmpfs a figure per entry, some file systems a count of entries or 0),
+// so a directory's size only roughly tells how long a pass over it takes.
 constexpr off_t DirectoryBytesPerProbe = 128;
 
 bool IsLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
@@ -48,6 +61,28 @@ bool EqualIgnoringCase(std::string_view host, std::string_view upper)
     return true;
 }
 
+// Host entries that a Delete uncovered: further spellings of a deleted
+// name, which DOS never saw beside the entry it deleted (DOS sees one entry
+// under one name). They stay unseen by lookups for the rest of the run, so
+// that the name is free after its Delete as it is on DOS, and a file of the
+// user's that DOS could not see is neither met by Create New nor deleted in
+// its turn. A run deletes few names; past the limit, further spellings show.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+};
+constexpr int UncoveredLimit = 8;
+Identity uncovered[UncoveredLimit];
+int uncoveredCount = 0;
+
+bool Uncovered(const struct stat& status)
+{
+    for (int index = 0; index < uncoveredCount; ++index)
+        if (uncovered[index].device == status.st_dev && uncovered[index].inode == status.st_ino)
+            return true;
+    return false;
+}
+
 // Whether some host name's alias could be this DOS name: an alias keeps one
 // or two characters of the name, then "~".
 bool CouldBeAlias(const DosName& wanted) { return wanted[1] == '~' || wanted[2] == '~'; }
@@ -60,7 +95,7 @@ bool Consider(int directory, std::string_view name, bool any, HostEntry& found)
         return false;
     std::string path(name);
     struct stat status;
-    if (::fstatat(directory, path.c_str(), &status, 0) != 0 || TypeOf(status) == EntryType::Other)
+    if (::fstatat(directory, path.c_str(), &status, 0) != 0 || TypeOf(status) == EntryType::Other || Uncovered(status))
         return false;
     found.name = std::move(path);
     found.status = status;
@@ -134,14 +169,14 @@ bool CouldBeDosName(std::string_view component)
     return !component.empty();
 }
 
-ErrorCode FindHostEntry(const std::string& directory, std::string_view component, HostEntry& found)
+ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view component, HostEntry& found)
 {
     ErrorCode failure = ErrorFileNotFound;
-    std::string exact = Join(directory, component);
-    if (::stat(exact.c_str(), &found.status) == 0) {
+    std::string exact(component);
+    if (::fstatat(directory.Descriptor(), exact.c_str(), &found.status, 0) == 0) {
         found.type = TypeOf(found.status);
-        if (found.type != EntryType::Other) {
-            found.name = component;
+        if (found.type != EntryType::Other && !Uncovered(found.status)) {
+            found.name = std::move(exact);
             return Success;
         }
     } else if (errno != ENOENT) {
@@ -151,8 +186,9 @@ ErrorCode FindHostEntry(const std::string& directory, std::string_view component
         return failure;
 
     // The directory must be readable for any but the exact name, whether
-    // the lookup then reads it or not.
-    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // the lookup then reads it or not: a search, which must read it, finds
+    // what a lookup finds.
+    int descriptor = directory.OpenForListing();
     if (descriptor < 0)
         return ErrorFromErrno(errno);
     DosName wanted;
@@ -185,13 +221,24 @@ ErrorCode FindHostEntry(const std::string& directory, std::string_view component
     return any ? Success : failure;
 }
 
-ErrorCode FindNamedHostEntry(const SplitName& split, std::string& directory, HostEntry& existing)
+ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, HostEntry& existing)
 {
     if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
         return outcome;
     if (split.final.empty() || HasWildcards(split.final))
         return ErrorFileNotFound;
     return FindHostEntry(directory, split.final, existing);
+}
+
+} // namespace dos::host
+
+namespace dos::host {
+
+void HideUncoveredSpellings(const HostDirectory& directory, std::string_view component)
+{
+    HostEntry other;
+    while (uncoveredCount < UncoveredLimit && FindHostEntry(directory, component, other) == Success)
+        uncovered[uncoveredCount++] = { other.status.st_dev, other.status.st_ino };
 }
 
 } // namespace dos::host

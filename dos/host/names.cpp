@@ -170,8 +170,17 @@ void MakeTemplate(std::string_view pattern, DosName& searchTemplate)
         }
     };
     fill(base, searchTemplate, BaseLength);
-    // The extension ends at a further dot, as the name ends at the first.
+    // A component with a second dot names nothing and never gets this far
+    // from a path; cut at that dot, the template still stays in its field.
     fill(extension.substr(0, extension.find('.')), searchTemplate + BaseLength, ExtensionLength);
+}
+
+bool DosRefusesComponent(std::string_view component)
+{
+    if (component == "." || component == "..")
+        return false;
+    size_t dot = component.find('.');
+    return dot != std::string_view::npos && component.find('.', dot + 1) != std::string_view::npos;
 }
 
 bool HasWildcards(std::string_view component) { return component.find_first_of("?*") != std::string_view::npos; }

@@ -33,6 +33,12 @@ void EntryNameOf(const char* host, DosName& name, char (&text)[13]);
 // leaves the extension blank, and "." and ".." stand for themselves.
 void MakeTemplate(std::string_view pattern, DosName& searchTemplate);
 
+// Whether DOS refuses the component as a name: a dot after the one that
+// starts the extension ("A.TXT.BAK", "*.*.*", "A.TXT.", "A..TXT"). Such a
+// component names nothing, wherever it stands in a path. "." and ".." are
+// no names with dots but the two directory entries.
+bool DosRefusesComponent(std::string_view component);
+
 // Whether the component holds "?" or "*".
 bool HasWildcards(std::string_view component);
 

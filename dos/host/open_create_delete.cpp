@@ -13,11 +13,12 @@ namespace {
 
 constexpr ErrorCode ErrorInvalidAccessCode = 0x0C;
 
-// Opens a host path without blocking and without taking a terminal, then
-// accepts it only as a regular file (or, for NUL, the null device).
-OpenResult OpenHostPath(const std::string& path, int flags, mode_t mode, bool deviceWanted)
+// Opens a name in a host directory (or, with AT_FDCWD, a host path) without
+// blocking and without taking a terminal, then accepts it only as a regular
+// file (or, for NUL, the null device).
+OpenResult OpenHostPath(int directory, const char* name, int flags, mode_t mode, bool deviceWanted)
 {
-    int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    int descriptor = ::openat(directory, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (descriptor < 0)
         return { ErrorFromErrno(errno), NoHandle };
     struct stat status;
@@ -70,7 +71,7 @@ OpenResult OpenDevice(const SplitName& split, const DeviceName& device, int flag
     OpenResult opened { ErrorGeneralFailure, NoHandle };
     switch (device.device) {
     case Device::Null:
-        opened = OpenHostPath("/dev/null", flags, 0, true);
+        opened = OpenHostPath(AT_FDCWD, "/dev/null", flags, 0, true);
         break;
     case Device::Console: {
         int descriptor = ::fcntl(reading ? StandardInput : StandardOutput, F_DUPFD_CLOEXEC, 0);
@@ -113,7 +114,7 @@ OpenResult CreateWith(const char* field, CreateMode mode)
     if (split.kind == DriveKind::Diskette)
         return { ErrorAccessDenied, NoHandle };
 
-    std::string directory;
+    HostDirectory directory;
     if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
         return { outcome, NoHandle };
     if (split.final.empty() || HasWildcards(split.final))
@@ -126,7 +127,7 @@ OpenResult CreateWith(const char* field, CreateMode mode)
             return { ErrorFileExists, NoHandle };
         if (existing.type == EntryType::Directory || !(existing.status.st_mode & S_IWUSR))
             return { ErrorAccessDenied, NoHandle };
-        return OpenHostPath(Join(directory, existing.name), O_RDWR | O_TRUNC | O_NOFOLLOW, 0, false);
+        return OpenHostPath(directory.Descriptor(), existing.name.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW, 0, false);
     }
     if (lookup != ErrorFileNotFound)
         return { lookup, NoHandle };
@@ -136,9 +137,17 @@ OpenResult CreateWith(const char* field, CreateMode mode)
         return { ErrorPathNotFound, NoHandle };
     // A new file is made only where nothing stands, symlinks included: the
     // sort's work file must never be written through a planted link.
-    if (mode == CreateMode::New)
-        return OpenHostPath(Join(directory, created), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, false);
-    return OpenHostPath(Join(directory, created), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, false);
+    if (mode == CreateMode::New) {
+        // The ending signals wait from here until the new file is guarded,
+        // or one could end the run between the two and leave the file.
+        HoldEndingSignals();
+        OpenResult made = OpenHostPath(
+            directory.Descriptor(), created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, false);
+        if (made.error != Success)
+            LetEndingSignalsIn();
+        return made;
+    }
+    return OpenHostPath(directory.Descriptor(), created.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, false);
 }
 
 } // namespace
@@ -155,15 +164,16 @@ ErrorCode DeleteFile(const char* field)
         return outcome;
     if (DeviceNamed(split.final) || split.kind == DriveKind::Diskette)
         return ErrorAccessDenied;
-    std::string directory;
+    HostDirectory directory;
     HostEntry existing;
     if (ErrorCode outcome = FindNamedHostEntry(split, directory, existing); outcome != Success)
         return outcome;
     // DOS deletes neither directories nor read-only files.
     if (existing.type == EntryType::Directory || !(existing.status.st_mode & S_IWUSR))
         return ErrorAccessDenied;
-    if (::unlink(Join(directory, existing.name).c_str()) != 0)
+    if (::unlinkat(directory.Descriptor(), existing.name.c_str(), 0) != 0)
         return ErrorFromErrno(errno);
+    HideUncoveredSpellings(directory, split.final);
     return Success;
 }
 
@@ -210,7 +220,7 @@ OpenResult OpenFile(const char* field, uint8_t accessMode)
         return AddOpenFile(opened);
     }
 
-    std::string directory;
+    HostDirectory directory;
     HostEntry existing;
     if (ErrorCode outcome = FindNamedHostEntry(split, directory, existing); outcome != Success)
         return { outcome, NoHandle };
@@ -220,7 +230,7 @@ OpenResult OpenFile(const char* field, uint8_t accessMode)
     // to open a read-only file for writing, whoever asks.
     if (accessMode != 0 && !(existing.status.st_mode & S_IWUSR))
         return { ErrorAccessDenied, NoHandle };
-    return OpenHostPath(Join(directory, existing.name), FlagsOfAccess(accessMode), 0, false);
+    return OpenHostPath(directory.Descriptor(), existing.name.c_str(), FlagsOfAccess(accessMode), 0, false);
 }
 
 OpenResult CreateFile(const char* field) { return CreateWith(field, CreateMode::Replace); }

@@ -4,10 +4,19 @@
 #include "dos/host/files.h"
 #include "dos/name_field.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace dos::host {
 namespace {
+
+// A descriptor that serves to look names up in a directory, which needs
+// the right to search it, not to read it.
+#ifdef O_PATH
+constexpr int LookupOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int LookupOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 bool IsSeparator(char character) { return character == '\\' || character == '/'; }
 
@@ -33,6 +42,7 @@ void Split(const char* name, SplitName& split)
             continue;
         std::string_view piece = rest.substr(start, position - start);
         start = position + 1;
+        split.refused = split.refused || DosRefusesComponent(piece);
         if (position == rest.size())
             split.final = piece;
         else if (!piece.empty())
@@ -45,45 +55,60 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
     if (!CopyNameField(field, name))
         return ErrorPathNotFound;
     Split(name, split);
-    return split.kind == DriveKind::Invalid ? ErrorInvalidDrive : Success;
+    if (split.kind == DriveKind::Invalid)
+        return ErrorInvalidDrive;
+    return split.refused ? ErrorPathNotFound : Success;
 }
 
-std::string Join(const std::string& directory, std::string_view name)
+void HostDirectory::Reset(int descriptor)
 {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = descriptor;
 }
 
-ErrorCode ResolveHostDirectory(const SplitName& split, std::string& path)
+int HostDirectory::Release()
 {
-    if (split.fromRoot) {
-        path.assign(1, '/'); // assign(1, ...) sidesteps a false -Wrestrict of GCC 12
-    } else {
-        char working[4096];
-        if (!::getcwd(working, sizeof working))
-            return ErrorPathNotFound;
-        path = working;
-    }
+    int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
+bool HostDirectory::IsRoot() const
+{
+    struct stat here;
+    struct stat root;
+    return ::fstat(descriptor_, &here) == 0 && ::stat("/", &root) == 0 && here.st_dev == root.st_dev
+        && here.st_ino == root.st_ino;
+}
+
+int HostDirectory::OpenForListing() const { return ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+ErrorCode ResolveHostDirectory(const SplitName& split, HostDirectory& directory)
+{
+    directory.Reset(::open(split.fromRoot ? "/" : ".", LookupOnly));
+    if (directory.Descriptor() < 0)
+        return ErrorPathNotFound;
     for (int index = 0; index < split.directoryCount; ++index) {
         std::string_view component = split.directories[index];
         if (component == ".")
             continue;
+        std::string name;
         if (component == "..") {
-            if (path == "/")
+            if (directory.IsRoot())
                 return ErrorPathNotFound;
-            size_t slash = path.rfind('/');
-            path.erase(slash == 0 ? 1 : slash);
-            continue;
+            name = "..";
+        } else {
+            if (HasWildcards(component))
+                return ErrorPathNotFound;
+            HostEntry entry;
+            if (FindHostEntry(directory, component, entry) != Success || entry.type != EntryType::Directory)
+                return ErrorPathNotFound;
+            name = std::move(entry.name);
         }
-        if (HasWildcards(component))
+        directory.Reset(::openat(directory.Descriptor(), name.c_str(), LookupOnly));
+        if (directory.Descriptor() < 0)
             return ErrorPathNotFound;
-        HostEntry entry;
-        if (FindHostEntry(path, component, entry) != Success || entry.type != EntryType::Directory)
-            return ErrorPathNotFound;
-        path = Join(path, entry.name);
     }
     return Success;
 }
@@ -115,7 +140,7 @@ ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split
 ErrorCode CheckDirectory(const SplitName& split)
 {
     if (split.kind == DriveKind::Host) {
-        std::string directory;
+        HostDirectory directory;
         return ResolveHostDirectory(split, directory);
     }
     FatVolume volume;
@@ -139,12 +164,12 @@ bool SearchesCurrentDirectory(const char* field)
     SplitName split;
     if (SplitField(field, name, split) != Success || split.kind != DriveKind::Host)
         return false;
-    std::string directory;
+    HostDirectory directory;
     if (ResolveHostDirectory(split, directory) != Success)
         return false;
     struct stat searched;
     struct stat current;
-    if (::stat(directory.c_str(), &searched) != 0 || ::stat(".", &current) != 0)
+    if (::fstat(directory.Descriptor(), &searched) != 0 || ::stat(".", &current) != 0)
         return false;
     return searched.st_dev == current.st_dev && searched.st_ino == current.st_ino;
 }

@@ -200,11 +200,10 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
     int descriptor = DescriptorOf(handle);
     if (descriptor < 0)
         return { ErrorInvalidHandle, 0 };
-    ssize_t written;
-    do
-        written = ::write(descriptor, bytes, count);
-    while (written < 0 && errno == EINTR);
-    if (written < 0)
+    // A DOS write takes every byte or fails: a descriptor left non-blocking
+    // by whoever shares it is waited for.
+    size_t written = WriteWaitingForRoom(descriptor, bytes, count);
+    if (written == 0 && count > 0)
         return { ErrorFromErrno(errno), 0 };
     return { Success, static_cast<uint16_t>(written) };
 }
@@ -244,6 +243,9 @@ ErrorCode CloseFile(Handle handle)
     auto* entry = FindOpenFile(handle);
     if (!entry)
         return ErrorInvalidHandle;
+    // A file made by Create New and closed unguarded lets the ending
+    // signals in as a guard would.
+    LetEndingSignalsIn();
     int result = entry->descriptor >= 0 ? ::close(entry->descriptor) : 0;
     handleInUse[handle] = false;
     *entry = OpenEntry {};

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <unistd.h>
 
 namespace dos::host {
 namespace {
@@ -30,6 +31,13 @@ struct Search {
     int dotEntriesLeft = 0; // "." and ".." still to offer, in a subdirectory
     bool exactAllowed = false; // the final component has no wildcards
     std::string exactName;
+    // Whether the entries can be given a status: a directory that may be
+    // read but not searched lists names that stand for nothing.
+    bool searchable = true;
+    // A directory that may be searched but not read: the one entry that the
+    // exact name finds, still to be offered.
+    bool singlePending = false;
+    HostEntry single;
     // FAT volumes.
     FatVolume volume;
     DirectoryCursor cursor;
@@ -46,6 +54,8 @@ void EndSearch(Search& search)
     search.listing = nullptr;
     search.volume.Close();
     search.exactName.clear();
+    search.searchable = true;
+    search.singlePending = false;
     search.inUse = false;
 }
 
@@ -129,10 +139,42 @@ void FillFromStatus(SearchRecord& record, uint8_t found, const struct stat& stat
     FillFields(record, found, date, time, SizeOf(status));
 }
 
+// The one entry that a search of a directory that cannot be read finds:
+// the one that the exact name names, as Open finds it.
+ErrorCode OfferSingle(Search& search, SearchRecord& record, SearchFill fill)
+{
+    if (!search.singlePending)
+        return ErrorNoMoreFiles;
+    search.singlePending = false;
+    const HostEntry& entry = search.single;
+    uint8_t found = entry.type == EntryType::Directory ? attribute::Directory : attribute::Archive;
+    if (entry.name[0] == '.' && entry.name != "." && entry.name != "..")
+        found |= attribute::Hidden;
+    if (!MaskSelects(found, search.mask))
+        return ErrorNoMoreFiles;
+    DosName name;
+    if (entry.name == "." || entry.name == "..")
+        MakeTemplate(entry.name, name);
+    else
+        DosNameOf(entry.name, name);
+    if (fill == SearchFill::NamesOnly)
+        FillFields(record, found, 0, 0, 0);
+    else
+        FillFromStatus(record, found, entry.status);
+    FormatDosName(name, record.name);
+    return Success;
+}
+
 // The next matching entry of a host directory. NamesOnly classifies by the
-// directory entry's type and calls stat only for links and unknown types.
+// directory entry's type and calls stat only for links and unknown types;
+// either way, no entry of a directory that cannot be searched is offered,
+// since none of them can be given a status.
 ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
 {
+    if (!search.listing)
+        return OfferSingle(search, record, fill);
+    if (!search.searchable)
+        return ErrorNoMoreFiles;
     while (search.dotEntriesLeft > 0) {
         const char* dots = search.dotEntriesLeft-- == 2 ? "." : "..";
         DosName name;
@@ -224,16 +266,36 @@ ErrorCode NextMatch(Search& search, SearchRecord& record, SearchFill fill)
     return outcome;
 }
 
+// A search finds what Open finds: a directory that cannot be read still
+// gives the entry that a name without wildcards names exactly, and a
+// directory that cannot be searched gives no entry at all.
 ErrorCode StartHostSearch(const SplitName& split, Search& search)
 {
-    std::string directory;
+    HostDirectory directory;
     if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
         return outcome;
-    search.listing = ::opendir(directory.c_str());
-    if (!search.listing)
-        return errno == EACCES ? ErrorAccessDenied : ErrorPathNotFound;
-    search.dotEntriesLeft = directory == "/" || !(search.mask & attribute::Directory) ? 0 : 2;
     search.exactAllowed = !HasWildcards(split.final);
+    bool root = directory.IsRoot();
+    int descriptor = directory.OpenForListing();
+    if (descriptor < 0) {
+        int error = errno;
+        if (!search.exactAllowed)
+            return error == EACCES ? ErrorAccessDenied : ErrorPathNotFound;
+        ErrorCode outcome = FindHostEntry(directory, split.final, search.single);
+        if (outcome != Success)
+            return outcome == ErrorFileNotFound ? ErrorNoMoreFiles : outcome;
+        bool dots = search.single.name == "." || search.single.name == "..";
+        search.singlePending = !(dots && root);
+        return Success;
+    }
+    search.listing = ::fdopendir(descriptor);
+    if (!search.listing) {
+        ::close(descriptor);
+        return ErrorPathNotFound;
+    }
+    struct stat status;
+    search.searchable = ::fstatat(descriptor, ".", &status, 0) == 0;
+    search.dotEntriesLeft = root || !(search.mask & attribute::Directory) ? 0 : 2;
     if (search.exactAllowed)
         search.exactName = split.final;
     return Success;

@@ -7,15 +7,21 @@ namespace dos::host {
 
 void StampFromTime(time_t seconds, uint16_t& date, uint16_t& time)
 {
+    constexpr uint16_t EarliestDate = 1 << 5 | 1, EarliestTime = 0; // 1980-01-01 00:00:00
+    constexpr uint16_t LatestDate = 127 << 9 | 12 << 5 | 31,
+                       LatestTime = 23 << 11 | 59 << 5 | 29; // 2107-12-31 23:59:58
     struct tm local;
-    if (!localtime_r(&seconds, &local) || local.tm_year + 1900 < 1980) {
-        date = 1 << 5 | 1;
-        time = 0;
+    // A time too far off for a year to hold it lies before 1980 or after
+    // 2107 by its sign, just as a year that does hold it.
+    bool shown = localtime_r(&seconds, &local) != nullptr;
+    if (shown ? local.tm_year + 1900 < 1980 : seconds < 0) {
+        date = EarliestDate;
+        time = EarliestTime;
         return;
     }
-    if (local.tm_year + 1900 > 2107) {
-        date = 127 << 9 | 12 << 5 | 31;
-        time = 23 << 11 | 59 << 5 | 29;
+    if (!shown || local.tm_year + 1900 > 2107) {
+        date = LatestDate;
+        time = LatestTime;
         return;
     }
     int second = local.tm_sec > 59 ? 59 : local.tm_sec;

@@ -1,24 +1,36 @@
 #include "dos/real/interrupts.h"
 #include "dos/services.h"
 
-extern "C" void criticalErrorHandler();
+extern "C" {
+void criticalErrorHandler();
+// The DOS error number of the critical error that the handler last
+// answered: 13h more than its error code. The handler writes it through CS,
+// since DS need not be the program's own when DOS calls it.
+__attribute__((used, externally_visible)) volatile uint16_t answeredCriticalError;
+}
 
 // The critical-error handler: a call that meets a critical error fails
-// instead of prompting the user. Where DOS does not allow Fail for the error,
-// it answers Ignore, and where DOS allows neither, Abort; never Retry, which
-// would ask again and again for an error that stays.
+// instead of prompting the user. Where DOS allows Ignore and not Fail for
+// the error, it answers Ignore; where DOS allows neither, Fail, which is
+// what DOS 3.0 takes, as it sets none of these bits. Never Retry, which
+// would ask again and again for an error that stays, and never Abort, which
+// would end the run without its answer.
 asm(R"(
     .section .text.criticalErrorHandler, "ax"
     .globl criticalErrorHandler
 criticalErrorHandler:
+    pushw %di
+    andw $0x00FF, %di
+    addw $0x13, %di
+    movw %di, %cs:answeredCriticalError
+    popw %di
     movb $3, %al
     testb $0x08, %ah
     jnz 1f
-    movb $0, %al
     testb $0x20, %ah
-    jnz 1f
-    movb $2, %al
-1:  iret
+    jz 1f
+    movb $0, %al
+1:  iretw
     .text
 )");
 
@@ -38,8 +50,9 @@ DiskSpace GetDiskFreeSpace(char drive)
     Registers registers;
     registers.ax = 0x3600;
     registers.dx = drive < 'A' ? 0 : static_cast<uint16_t>((drive & ~0x20) - 'A' + 1);
+    answeredCriticalError = Success;
     CallDos(registers);
-    return { registers.bx, registers.dx, registers.cx, registers.ax };
+    return { registers.bx, registers.dx, registers.cx, registers.ax, answeredCriticalError };
 }
 
 ErrorCode AbsoluteDiskRead(DiskReadBlock& block, void* buffer)

@@ -7,12 +7,20 @@ using namespace real;
 
 namespace {
 
+// The record that the disk transfer address points at since the last Find
+// First. Only Set Disk Transfer Address (and EXEC, for the program that it
+// starts) moves the address, and no service here calls either besides the
+// searches, so a Find Next in that same record needs no call to set it
+// again: the listing of a directory costs one DOS call per name.
+const SearchRecord* transferRecord = nullptr;
+
 void SetDiskTransferAddress(SearchRecord& record)
 {
     Registers registers;
     registers.ax = 0x1A00;
     registers.dx = Offset(&record);
     CallDos(registers);
+    transferRecord = &record;
 }
 
 ErrorCode FinishSearch(const Registers& registers, SearchRecord& record)
@@ -54,6 +62,8 @@ OpenResult OpenWith(uint16_t ax, uint16_t cx, const char* field)
 
 ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill)
 {
+    // Every search sets the address once, whatever may have moved it since
+    // the last one.
     SetDiskTransferAddress(record);
     Registers registers;
     registers.ax = 0x4E00;
@@ -64,7 +74,10 @@ ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill)
 
 ErrorCode FindNext(SearchRecord& record, SearchFill)
 {
-    SetDiskTransferAddress(record);
+    // A search that goes on in another record, such as a copy of the one
+    // that Find First filled, points the address at it first.
+    if (&record != transferRecord)
+        SetDiskTransferAddress(record);
     Registers registers;
     registers.ax = 0x4F00;
     CallDos(registers);

@@ -1,8 +1,9 @@
 // The ending of a run from outside on DOS: what a guarded work file needs
 // when Ctrl-C or an Abort at a critical-error prompt ends the process.
 //
-// While a file is guarded, two hooks stand in front of the handlers that
-// were in force. The Ctrl-C hook (INT 23h) may use every DOS call, so it
+// From PrepareWorkFileGuard on, before the work file is created, two hooks
+// stand in front of the handlers that were in force; they act only while a
+// file is guarded. The Ctrl-C hook (INT 23h) may use every DOS call, so it
 // closes and deletes the file itself and then hands over to the handler
 // before it, which ends the run in the usual DOS way. The critical-error
 // hook (INT 24h) lets the handler before it ask the user as ever; a prompt
@@ -45,9 +46,12 @@ constexpr uint8_t AbortedExitStatus = 99;
 
 namespace dos {
 
+void PrepareWorkFileGuard() { installWorkFileHooks(); }
+
+// The hooks are in place since PrepareWorkFileGuard; no DOS call comes
+// between the creation and the moment the file is guarded.
 void GuardWorkFile(const char* name, Handle handle)
 {
-    installWorkFileHooks();
     guardedName = name;
     guardedHandle = handle;
     workFileGuarded = Guarded;
@@ -137,7 +141,7 @@ workFileCriticalErrorHook:
     testb $0x20, %ah
     jnz 4f
     movb $3, %al
-4:  iret
+4:  iretw
 3:  pushw %bp
     movw %sp, %bp
     pushw %ax
@@ -157,6 +161,6 @@ workFileCriticalErrorHook:
     movb $0, %al
 2:  movw %bp, %sp
     popw %bp
-    iret
+    iretw
     .text
 )");

@@ -30,6 +30,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runner"))
+import freedos_machine  # noqa: E402
 import run_freedos  # noqa: E402
 import scenarios  # noqa: E402
 
@@ -72,10 +73,10 @@ class Monitor:
 
 def main():
     ending, programs = sys.argv[1], os.path.abspath(sys.argv[2])
-    freedos = run_freedos.freedos_directory()
-    if any(not os.path.isfile(os.path.join(freedos, name)) for name in run_freedos.FREEDOS_FILES):
+    freedos = freedos_machine.freedos_directory()
+    if any(not os.path.isfile(os.path.join(freedos, name)) for name in freedos_machine.FREEDOS_FILES):
         print(f"skipped: no FreeDOS files at {freedos}; set BATCHLEVEL_FREEDOS_DIR")
-        return run_freedos.SKIP_STATUS
+        return freedos_machine.SKIP_STATUS
     work = tempfile.mkdtemp(prefix="batchlevel-ending-")
     try:
         return run(ending, programs, freedos, work)
@@ -109,18 +110,18 @@ def write_batch(path, lines):
 
 def run(ending, programs, freedos, work):
     base_disk = os.path.join(work, "base.img")
-    run_freedos.make_empty_disk(base_disk, freedos)
+    freedos_machine.make_empty_disk(base_disk, freedos)
     root = os.path.join(work, "c")
     os.makedirs(os.path.join(root, "BIN"))
     shutil.copy(os.path.join(programs, "WILDROLL.COM"), os.path.join(root, "BIN"))
     names = scenarios.Fixture("names", None, [scenarios.Entry("file", f"N{n:04d}.DAT") for n in range(NAMES)])
     scenarios.build_directory(names, os.path.join(root, "LIST"))
-    run_freedos.write_start_files(root)
+    freedos_machine.write_start_files(root, run_freedos.QUIT_PROGRAM)
     listing = "C:\\BIN\\WILDROLL *.DAT" + (">A:\\OUT.TXT" if ending == "abort" else "")
     write_batch(os.path.join(root, "AUTOEXEC.BAT"), ["@ECHO OFF", "CD \\LIST", listing] + CHECK_LINES)
     write_batch(os.path.join(root, "CHECK.BAT"), ["@ECHO OFF"] + CHECK_LINES)
     disk = os.path.join(work, "c.img")
-    run_freedos.make_disk(disk, base_disk, root)
+    freedos_machine.make_disk(disk, base_disk, root)
     diskette = None
     if ending == "abort":
         diskette = os.path.join(work, "a.img")
@@ -139,7 +140,7 @@ def run(ending, programs, freedos, work):
         screen = ""
         while process.poll() is None and time.monotonic() < deadline:
             screen = monitor.screen(dump)
-            rows = run_freedos.screen_rows(screen).split("\n")
+            rows = freedos_machine.screen_rows(screen).split("\n")
             if stage == "listing" and ending == "ctrl-c" and re.search(r"N\d{4} ", screen):
                 monitor.command("sendkey ctrl-c")
                 steps.append("Ctrl-C typed while the listing showed")
@@ -170,11 +171,13 @@ def run(ending, programs, freedos, work):
                     monitor.command("sendkey " + key)
                 steps.append("C:\\CHECK typed at FreeCOM's prompt")
                 typed = True
-            time.sleep(0.3)
+            # While the listing runs, the screen is looked at often, so that
+            # a slow turn of this process cannot miss it.
+            time.sleep(0.1 if stage == "listing" else 0.3)
         if process.poll() is None:
             process.kill()
             print(f"FAIL FreeDOS did not end within {TIME_LIMIT_SECONDS} s after: {'; '.join(steps) or 'nothing'}")
-            print(run_freedos.screen_rows(screen))
+            print(freedos_machine.screen_rows(screen))
             return 1
     finally:
         if process.poll() is None:
@@ -185,11 +188,11 @@ def run(ending, programs, freedos, work):
     wanted = "FreeCOM asked" if ending == "ctrl-c" else "answered Abort"
     if wanted not in " ".join(steps):
         print(f"FAIL the run was not ended by {ending}; the screen showed:")
-        print(run_freedos.screen_rows(screen))
+        print(freedos_machine.screen_rows(screen))
         return 1
     result = os.path.join(work, "RESULT.TXT")
-    scenarios.run_tool(["mcopy", "-n", "-i", run_freedos.on_disk(disk), "::/RESULT.TXT", result],
-                       env=run_freedos.MTOOLS_ENV)
+    scenarios.run_tool(["mcopy", "-n", "-i", freedos_machine.on_disk(disk), "::/RESULT.TXT", result],
+                       env=freedos_machine.MTOOLS_ENV)
     with open(result) as handle:
         outcome = handle.read().strip()
     if outcome != "gone":

@@ -54,7 +54,12 @@ def run_group(image_name, numbered_cases, fixtures, programs, work):
     def left_behind(label, path):
         return os.path.lexists(os.path.join(root, label, path))
 
-    results = scenarios.collect_results(os.path.join(root, "OUT"), numbered_cases, "dosbox", left_behind)
+    def size_of(label, path):
+        target = os.path.join(root, label, path)
+        return os.path.getsize(target) if os.path.isfile(target) else None
+
+    results = scenarios.collect_results(os.path.join(root, "OUT"), numbered_cases, "dosbox", left_behind, size_of,
+                                        image if image_name else None)
     return results, seconds
 
 
@@ -72,7 +77,11 @@ def main():
             if isinstance(case.printer, bytes):
                 results.append((False, f"FAIL {case.source}: DOSBox keeps the printer's bytes to itself; mark the case"))
                 continue
-            groups.setdefault(case.drive_a, []).append(case)
+            if case.drive_a == scenarios.NO_DRIVE:
+                results.append((False, f"FAIL {case.source}: DOSBox always has a drive A; mark the case"))
+                continue
+            image_name = None if case.drive_a == scenarios.EMPTY_DRIVE else case.drive_a
+            groups.setdefault(image_name, []).append(case)
         for image_name, group in groups.items():
             work = tempfile.mkdtemp(prefix="batchlevel-dosbox-")
             try:
@@ -87,6 +96,7 @@ def main():
                     shutil.rmtree(work, ignore_errors=True)
                 else:
                     print(f"kept {work}")
+    scenarios.record_results(arguments, "dosbox", results)
     print(f"DOSBox time: {total_seconds:.1f} s")
     return scenarios.report(results)
 

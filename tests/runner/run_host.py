@@ -14,6 +14,12 @@ import scenarios  # noqa: E402
 HANG_LIMIT_SECONDS = 20
 
 
+# The printer once a case takes it off line: a device that refuses every
+# byte. A drive whose diskette is taken out is a drive map that names
+# nothing, as the host shows an empty drive.
+OFFLINE_PRINTER = "/dev/full"
+
+
 def run_case(case, fixtures, programs, work):
     if case.skip_reason("host"):
         return True, f"skip {case.source}: {case.title} (not on the host: {case.skip_reason('host')})"
@@ -23,13 +29,15 @@ def run_case(case, fixtures, programs, work):
         scenarios.build_directory(fixtures[case.fixture], directory)
     images = {}
     for name in [case.drive_a, case.drive_b] + [n for n in fixtures if any("{image:" + n + "}" in v for v in case.host_env.values())]:
-        if name and name not in images:
+        if name in fixtures and name not in images:
             images[name] = os.path.join(work, name + ".img")
             scenarios.build_image(fixtures[name], images[name], os.path.join(work, "staging-" + name))
     env = dict(os.environ)
     env["TZ"] = "UTC"
     # Nothing of the machine's own drives or printer is touched: drives and
     # printer point at paths that do not exist unless the case says more.
+    # The host tells no drive from an empty one: both are a drive map that
+    # names nothing.
     env["BATCHLEVEL_DRIVE_A"] = images.get(case.drive_a, os.path.join(work, "no-drive-a"))
     env["BATCHLEVEL_DRIVE_B"] = images.get(case.drive_b, os.path.join(work, "no-drive-b"))
     env["BATCHLEVEL_PRN"] = os.path.join(work, "no-printer")
@@ -41,31 +49,48 @@ def run_case(case, fixtures, programs, work):
         for image, path in images.items():
             value = value.replace("{image:" + image + "}", path)
         env[name] = value.replace("{dir}", directory)
-    program = os.path.join(programs, case.program.lower())
-    try:
-        result = subprocess.run(
-            [program] + scenarios.host_arguments(case.tail),
-            cwd=directory,
-            env=env,
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-            timeout=HANG_LIMIT_SECONDS,
-        )
-    except subprocess.TimeoutExpired:
-        return False, f"FAIL {case.source}: {case.title}\n  no end within {HANG_LIMIT_SECONDS} s"
-    ok, text = scenarios.check_result(case, "host", result.stdout, result.returncode)
+    outcomes = []
+    stderr = b""
+    for run in case.runs:
+        for change in run.changes:
+            if change == "printer offline":
+                env["BATCHLEVEL_PRN"] = OFFLINE_PRINTER
+            else:
+                drive = change.split()[1].upper()
+                env["BATCHLEVEL_DRIVE_" + drive] = os.path.join(work, "no-drive-" + drive.lower())
+        program = os.path.join(programs, run.program.lower())
+        try:
+            result = subprocess.run(
+                [program] + scenarios.host_arguments(run.tail),
+                cwd=directory,
+                env=env,
+                stdin=subprocess.DEVNULL,
+                capture_output=True,
+                timeout=HANG_LIMIT_SECONDS,
+            )
+        except subprocess.TimeoutExpired:
+            return False, f"FAIL {case.source}: {case.title}\n  no end within {HANG_LIMIT_SECONDS} s"
+        outcomes.append((result.stdout, result.returncode))
+        if run.expected("host")[0] != 99:
+            stderr += result.stderr
+    ok, text = scenarios.check_result(case, "host", outcomes)
     if isinstance(case.printer, bytes):
         with open(printer, "rb") as handle:
             received = handle.read()
         if received != case.printer:
             ok = False
             text += f"\nFAIL {case.source}: the printer received {received!r}, expected {case.printer!r}"
-    for path in case.absent:
-        if os.path.lexists(os.path.join(directory, path)):
-            ok = False
-            text += f"\nFAIL {case.source}: {path} is still there"
-    if result.stderr and case.expected("host")[0] != 99:
-        text += f"\n  stderr: {result.stderr[:300]!r}"
+    def size_of(path):
+        target = os.path.join(directory, path)
+        return os.path.getsize(target) if os.path.isfile(target) else None
+
+    problems = scenarios.check_files(case, size_of, images.get(case.drive_a),
+                                     lambda path: os.path.lexists(os.path.join(directory, path)))
+    if problems:
+        ok = False
+        text += "".join(f"\nFAIL {case.source}: {problem}" for problem in problems)
+    if stderr:
+        text += f"\n  stderr: {stderr[:300]!r}"
     return ok, text
 
 
@@ -84,6 +109,7 @@ def main():
                 if not arguments.keep:
                     subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
                     shutil.rmtree(work, ignore_errors=True)
+    scenarios.record_results(arguments, "host", results)
     return scenarios.report(results)
 
 

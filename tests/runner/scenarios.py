@@ -4,24 +4,37 @@ The format is described in tests/scenarios/README.md.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
 
-PLATFORMS = ("host", "dosbox", "freedos", "windows")
-# "dos" names both DOS platforms at once.
+# freedos is FreeDOS on QEMU, bochs the same FreeDOS disk on Bochs, windows
+# the Windows programs in cmd.exe under wine.
+PLATFORMS = ("host", "dosbox", "freedos", "bochs", "windows")
+# "dos" names every DOS platform at once.
 PLATFORM_GROUPS = {
     "host": ("host",),
     "dosbox": ("dosbox",),
     "freedos": ("freedos",),
-    "dos": ("dosbox", "freedos"),
+    "bochs": ("bochs",),
+    "dos": ("dosbox", "freedos", "bochs"),
     "windows": ("windows",),
 }
+# The changes that a case may make between two of its runs, while DOS runs
+# on, and the platforms that can make them.
+CHANGES = ("eject a", "eject b", "printer offline")
+CHANGING_PLATFORMS = ("host", "bochs")
 TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
 IMAGE_SIZES = (360, 720, 1440)
 NO_PRINTER = "none"
+# What drive-a and drive-b take besides an image: a drive with no diskette
+# in it, and no drive at all.
+EMPTY_DRIVE = "empty"
+NO_DRIVE = "none"
 
 
 class ScenarioError(Exception):
@@ -47,25 +60,55 @@ class Fixture:
 
 
 @dataclass
+class Run:
+    """One program or batch file that a case runs, and what it must give."""
+
+    program: str
+    tail: str = ""
+    # A batch file that the run starts in place of a program: its path; the
+    # program is the name it has in the case's directory.
+    batch: str | None = None
+    exit_status: int | None = None
+    stdout: bytes = b""
+    # Platforms that give another result, each with its own expectation.
+    differences: dict = field(default_factory=dict)
+    # The changes made to the machine before this run, in their order.
+    changes: list = field(default_factory=list)
+
+    def expected(self, platform):
+        """The exit status and the standard output this platform must give.
+
+        A batch file has no exit status of its own: for a batch run the
+        status is None and only the output counts."""
+        difference = self.differences.get(platform)
+        if difference is None:
+            return self.exit_status, self.stdout
+        exit_status = difference.exit_status if difference.exit_status is not None else self.exit_status
+        stdout = difference.stdout if difference.stdout is not None else self.stdout
+        return exit_status, stdout
+
+
+@dataclass
 class Case:
     title: str
     source: str
     fixture: str | None = None
+    # An image name, EMPTY_DRIVE or NO_DRIVE; None is the platform's usual
+    # drive: an empty drive A, no drive B.
     drive_a: str | None = None
-    program: str | None = None
-    tail: str = ""
-    exit_status: int | None = None
-    stdout: bytes = b""
+    drive_b: str | None = None
+    # The runs, one after the other in the same directory and the same boot.
+    runs: list = field(default_factory=list)
     # Platforms the case cannot run on, each with the reason.
     skipped: dict = field(default_factory=dict)
-    # Platforms that give another result, each with its own expectation.
-    differences: dict = field(default_factory=dict)
     host_env: dict = field(default_factory=dict)
     absent: list = field(default_factory=list)
-    # A batch file that the case runs in place of a program: its path, and
-    # the name it has in the case's directory.
-    batch: str | None = None
-    drive_b: str | None = None
+    # Paths that must be there after the run, each with the size it must
+    # have, or None for any size.
+    present: list = field(default_factory=list)
+    # Further files that a batch case copies into its directory beside its
+    # batch file, as paths from the scenario file's folder.
+    batch_files: list = field(default_factory=list)
     # The bytes that must reach the printer, or NO_PRINTER for a machine
     # without a printer port; None leaves the printer as the platform has it.
     printer: bytes | str | None = None
@@ -74,17 +117,9 @@ class Case:
         """Why the case does not run on this platform, or None."""
         return self.skipped.get(platform)
 
-    def expected(self, platform):
-        """The exit status and the standard output this platform must give.
-
-        A batch file has no exit status of its own: for a batch case the
-        status is None and only the output counts."""
-        difference = self.differences.get(platform)
-        if difference is None:
-            return self.exit_status, self.stdout
-        exit_status = difference.exit_status if difference.exit_status is not None else self.exit_status
-        stdout = difference.stdout if difference.stdout is not None else self.stdout
-        return exit_status, stdout
+    def changes(self):
+        """Every change that the case makes between its runs, in order."""
+        return [change for run in self.runs for change in run.changes]
 
 
 @dataclass
@@ -209,6 +244,8 @@ def parse_file(path):
             elif head == "case":
                 current = Case(" ".join(words[1:]), where)
                 differing = None
+                # The changes read since the last run, for the next one.
+                changes = []
             else:
                 raise ScenarioError(f"{where}: expected fixture, image or case")
             continue
@@ -216,14 +253,7 @@ def parse_file(path):
             if isinstance(current, Fixture):
                 fixtures[current.name] = current
             else:
-                if current.batch:
-                    differing_exit = any(d.exit_status is not None for d in current.differences.values())
-                    if current.exit_status is not None or differing_exit:
-                        raise ScenarioError(f"{current.source}: a batch file has no exit status to expect")
-                    if not current.skip_reason("host"):
-                        raise ScenarioError(f"{current.source}: a batch case needs a DOS command interpreter: only dos")
-                elif current.program is None or current.exit_status is None:
-                    raise ScenarioError(f"{current.source}: a case needs run and exit")
+                end_case(current, changes)
                 cases.append(current)
             current = None
             continue
@@ -231,6 +261,7 @@ def parse_file(path):
             current.entries.extend(parse_entry(words, where))
             continue
         case = current
+        run = case.runs[-1] if case.runs else None
         # Inside an "on" block, exit and output lines belong to the
         # platforms that block names.
         if differing and head in ("exit", "line", "lines", "stdout"):
@@ -242,7 +273,15 @@ def parse_file(path):
                         difference.stdout = b""
                     difference.stdout += output_bytes(head, words, where)
             continue
-        if head == "in":
+        if head in ("exit", "line", "lines", "stdout", "on") and run is None:
+            raise ScenarioError(f"{where}: {head} belongs to a run: run or batch first")
+        change = " ".join(words[:2]).lower()
+        if change in CHANGES:
+            if run is None:
+                raise ScenarioError(f"{where}: {change} stands between two runs")
+            changes.append(change)
+            differing = None
+        elif head == "in":
             case.fixture = words[1]
         elif head == "drive-a":
             case.drive_a = words[1]
@@ -251,22 +290,24 @@ def parse_file(path):
         elif head == "printer":
             case.printer = NO_PRINTER if words[1] == NO_PRINTER else words[1].encode("latin-1")
         elif head == "run":
-            case.program = words[1].upper()
-            case.tail = words[2] if len(words) > 2 else ""
-            if case.program not in TOOLS:
-                raise ScenarioError(f"{where}: unknown program {case.program}")
+            program = words[1].upper()
+            if program not in TOOLS:
+                raise ScenarioError(f"{where}: unknown program {program}")
+            case.runs.append(Run(program, words[2] if len(words) > 2 else "", changes=changes))
+            changes, differing = [], None
         elif head == "batch":
             if len(words) < 2:
                 raise ScenarioError(f"{where}: batch FILE [\"TAIL\"]")
-            case.batch = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1]))
-            case.program = os.path.basename(case.batch).upper()
-            case.tail = words[2] if len(words) > 2 else ""
-            if not case.program.endswith(".BAT") or not os.path.isfile(case.batch):
+            batch = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1]))
+            program = os.path.basename(batch).upper()
+            if not program.endswith(".BAT") or not os.path.isfile(batch):
                 raise ScenarioError(f"{where}: no batch file {words[1]}")
+            case.runs.append(Run(program, words[2] if len(words) > 2 else "", batch, changes=changes))
+            changes, differing = [], None
         elif head == "exit":
-            case.exit_status = int(words[1])
+            run.exit_status = int(words[1])
         elif head in ("line", "lines", "stdout"):
-            case.stdout += output_bytes(head, words, where)
+            run.stdout += output_bytes(head, words, where)
         elif head in ("only", "not"):
             if len(words) < 3:
                 raise ScenarioError(f"{where}: {head} PLATFORMS \"REASON\"")
@@ -279,28 +320,63 @@ def parse_file(path):
                 raise ScenarioError(f"{where}: on PLATFORMS \"REASON\"")
             differing = []
             for platform in platforms_of(words[1], where):
-                if platform in case.differences:
+                if platform in run.differences:
                     raise ScenarioError(f"{where}: a second difference for {platform}")
-                case.differences[platform] = Difference(words[2])
-                differing.append(case.differences[platform])
+                run.differences[platform] = Difference(words[2])
+                differing.append(run.differences[platform])
         elif head == "host-env":
             case.host_env[words[1]] = words[2]
         elif head == "absent":
             case.absent.append(words[1])
+        elif head == "present":
+            if len(words) not in (2, 4) or (len(words) == 4 and words[2] != "size"):
+                raise ScenarioError(f"{where}: present PATH [size N]")
+            case.present.append((words[1], int(words[3]) if len(words) == 4 else None))
+        elif head == "with":
+            if len(words) != 2:
+                raise ScenarioError(f"{where}: with FILE")
+            case.batch_files.append(os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1])))
         else:
             raise ScenarioError(f"{where}: unknown case line {head}")
     if current is not None:
         raise ScenarioError(f"{path}: missing end")
     for case in cases:
         for name in (case.fixture, case.drive_a, case.drive_b):
-            if name is not None and name not in fixtures:
+            if name is not None and name not in fixtures and name not in (EMPTY_DRIVE, NO_DRIVE):
                 raise ScenarioError(f"{case.source}: no fixture named {name}")
         if case.fixture and fixtures[case.fixture].image_size:
             raise ScenarioError(f"{case.source}: 'in' takes a directory fixture, not an image")
         for name in (case.drive_a, case.drive_b):
-            if name and not fixtures[name].image_size:
-                raise ScenarioError(f"{case.source}: 'drive-a' and 'drive-b' take an image")
+            if name in fixtures and not fixtures[name].image_size:
+                raise ScenarioError(f"{case.source}: 'drive-a' and 'drive-b' take an image,"
+                                    f" {EMPTY_DRIVE} or {NO_DRIVE}")
+        if case.drive_a == NO_DRIVE and case.drive_b not in (None, NO_DRIVE):
+            raise ScenarioError(f"{case.source}: a machine without drive A has no drive B")
+    for name in (EMPTY_DRIVE, NO_DRIVE):
+        if name in fixtures:
+            raise ScenarioError(f"{path}: {name} names a drive without a diskette, not a fixture")
     return fixtures, cases
+
+
+def end_case(case, changes):
+    """Checks a case once its end is read."""
+    if not case.runs:
+        raise ScenarioError(f"{case.source}: a case needs run and exit")
+    if changes:
+        raise ScenarioError(f"{case.source}: {changes[0]} stands between two runs, not after the last")
+    for run in case.runs:
+        if run.batch:
+            if run.exit_status is not None or any(d.exit_status is not None for d in run.differences.values()):
+                raise ScenarioError(f"{case.source}: a batch file has no exit status to expect")
+            if not case.skip_reason("host"):
+                raise ScenarioError(f"{case.source}: a batch case needs a DOS command interpreter: only dos")
+        elif run.exit_status is None:
+            raise ScenarioError(f"{case.source}: a case needs run and exit")
+    if case.changes():
+        cannot = [p for p in PLATFORMS if p not in CHANGING_PLATFORMS and not case.skip_reason(p)]
+        if cannot:
+            raise ScenarioError(f"{case.source}: {', '.join(cannot)} cannot make a change while DOS runs;"
+                                f" only {','.join(CHANGING_PLATFORMS)} \"REASON\"")
 
 
 def output_bytes(head, words, where):
@@ -392,8 +468,8 @@ def host_arguments(tail):
     return [tail[1:]]
 
 
-def dos_command_line(case):
-    """The line that a DOS runner's batch file uses to run the case, before
+def dos_command_line(run):
+    """The line that a DOS runner's batch file uses for a run, before
     the redirection of its standard output.
 
     DOS does not redirect the output of a batch file started by its name or
@@ -402,23 +478,32 @@ def dos_command_line(case):
     batch file ends. The exit status it leaves says nothing about the batch
     file. The batch processor expands %, so a literal one is written twice;
     %COMSPEC% itself is expanded, to the interpreter the DOS started with."""
-    tail = case.tail.replace("%", "%%")
-    if case.batch:
-        return f"%COMSPEC% /C {case.program}{tail}"
-    return f"{case.program}{tail}"
+    tail = run.tail.replace("%", "%%")
+    if run.batch:
+        return f"%COMSPEC% /C {run.program}{tail}"
+    return f"{run.program}{tail}"
 
 
-def install_batch_file(case, directory):
-    """Copies the batch file of a batch case into the case's directory, with
-    the CR LF line ends that DOS reads."""
-    with open(case.batch, "rb") as source:
-        text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-    with open(os.path.join(directory, case.program), "wb") as target:
-        target.write(text)
+def install_batch_file(case, run, directory):
+    """Copies the batch file of a batch run, and the files of its case's with
+    lines, into the case's directory, with the CR LF line ends that DOS
+    reads."""
+    for source_path, name in [(run.batch, run.program)] + [(f, os.path.basename(f).upper()) for f in case.batch_files]:
+        with open(source_path, "rb") as source:
+            text = source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        with open(os.path.join(directory, name), "wb") as target:
+            target.write(text)
 
 
 def case_label(number):
+    """The case's directory on C:, and the name of its first run's results."""
     return f"K{number:03d}"
+
+
+def run_label(number, index):
+    """The name of a run's results: the case's label, with a letter from B
+    on for the runs after the first."""
+    return case_label(number) + ("" if index == 0 else chr(ord("A") + index))
 
 
 def stage_drive_c(root, numbered_cases, fixtures, programs):
@@ -435,8 +520,9 @@ def stage_drive_c(root, numbered_cases, fixtures, programs):
         os.makedirs(directory)
         if case.fixture:
             build_directory(fixtures[case.fixture], directory)
-        if case.batch:
-            install_batch_file(case, directory)
+        for run in case.runs:
+            if run.batch:
+                install_batch_file(case, run, directory)
 
 
 def status_search(low, high):
@@ -465,30 +551,36 @@ def batch_markers(label):
     return f"#BEGIN {label}#\r\n".encode(), f"#END {label}#\r\n".encode()
 
 
-def write_case_batch(path, numbered_cases, first_lines, last_lines, batch_device=None):
+def write_case_batch(path, numbered_cases, first_lines, last_lines, batch_device=None, change_lines=None):
     """Writes the batch file that runs the cases one after the other on a DOS
-    shell. Each case runs in its own directory with its standard output
-    redirected to OUT; one search of IF ERRORLEVEL tests, shared by all
-    cases, writes its exit status beside it. OUT\\DONE.TXT tells that the
+    shell. Each case runs in its own directory with the standard output of
+    each run redirected to OUT; one search of IF ERRORLEVEL tests, shared by
+    all runs, writes its exit status beside it. OUT\\DONE.TXT tells that the
     batch got to its end; last_lines then end the DOS session.
 
-    With batch_device, the batch cases write to that device instead, between
+    With batch_device, the batch runs write to that device instead, between
     the marker lines of batch_markers, for a DOS shell whose COMMAND /C loses
-    its own output to a file; cut_device_log then makes their OUT files."""
+    its own output to a file; cut_device_log then makes their OUT files.
+    change_lines(change) gives the lines that make a change to the machine
+    between two runs of a case."""
     lines = ["@ECHO OFF"] + first_lines
     for number, case in numbered_cases:
-        label = case_label(number)
-        lines += [f"CD \\{label}", f"SET CASE={label}", f"SET NEXT=N{number:03d}"]
-        if case.batch and batch_device:
-            begin, end = (marker.decode().rstrip() for marker in batch_markers(label))
-            lines += [
-                f"ECHO {begin}>{batch_device}",
-                f"{dos_command_line(case)}>{batch_device}",
-                f"ECHO {end}>{batch_device}",
-            ]
-        else:
-            lines.append(f"{dos_command_line(case)}>\\OUT\\{label}.TXT")
-        lines += ["GOTO LADDER", f":N{number:03d}"]
+        lines.append(f"CD \\{case_label(number)}")
+        for index, run in enumerate(case.runs):
+            label = run_label(number, index)
+            for change in run.changes:
+                lines += change_lines(change)
+            lines += [f"SET CASE={label}", f"SET NEXT=N{label[1:]}"]
+            if run.batch and batch_device:
+                begin, end = (marker.decode().rstrip() for marker in batch_markers(label))
+                lines += [
+                    f"ECHO {begin}>{batch_device}",
+                    f"{dos_command_line(run)}>{batch_device}",
+                    f"ECHO {end}>{batch_device}",
+                ]
+            else:
+                lines.append(f"{dos_command_line(run)}>\\OUT\\{label}.TXT")
+            lines += ["GOTO LADDER", f":N{label[1:]}"]
     lines += ["CD \\", "ECHO done>\\OUT\\DONE.TXT", "GOTO END", ":LADDER"]
     lines += status_search(0, 255)
     lines += [":END"] + last_lines
@@ -504,10 +596,10 @@ def cut_device_log(log, numbered_cases, out, trim=None):
     A case without its markers or additions gets no file, so no result; the
     failed results returned say which it missed."""
     problems = []
-    for number, case in numbered_cases:
-        if not case.batch:
+    for number, case, index, run in numbered_runs(numbered_cases):
+        if not run.batch:
             continue
-        label = case_label(number)
+        label = run_label(number, index)
         begin, end = batch_markers(label)
         start = log.find(begin)
         stop = log.find(end, start + len(begin)) if start >= 0 else -1
@@ -525,58 +617,131 @@ def cut_device_log(log, numbered_cases, out, trim=None):
     return problems
 
 
-def collect_results(out, numbered_cases, platform, left_behind):
+def numbered_runs(numbered_cases):
+    """Every run of the cases, with its case's number and its own index."""
+    for number, case in numbered_cases:
+        for index, run in enumerate(case.runs):
+            yield number, case, index, run
+
+
+def collect_results(out, numbered_cases, platform, left_behind, size_of=None, drive_a=None):
     """Checks each case's results in the folder out (OUT of drive C: as host
     files). left_behind(label, path) tells whether the case's directory still
-    holds that path."""
+    holds that path, size_of(label, path) the size of that file there or
+    None; drive_a is the image that was in drive A."""
     results = []
     if not os.path.exists(os.path.join(out, "DONE.TXT")):
         results.append((False, f"FAIL {platform} did not finish the batch"))
     for number, case in numbered_cases:
-        label = case_label(number)
-        try:
-            with open(os.path.join(out, label + ".RC")) as handle:
-                status = int(handle.read().strip())
-            with open(os.path.join(out, label + ".TXT"), "rb") as handle:
-                stdout = handle.read()
-        except (OSError, ValueError) as error:
-            results.append((False, f"FAIL {case.source}: {case.title}\n  no result: {error}"))
+        outcomes = []
+        for index, run in enumerate(case.runs):
+            label = run_label(number, index)
+            try:
+                with open(os.path.join(out, label + ".RC")) as handle:
+                    status = int(handle.read().strip())
+                with open(os.path.join(out, label + ".TXT"), "rb") as handle:
+                    stdout = handle.read()
+            except (OSError, ValueError) as error:
+                outcomes = None
+                results.append((False, f"FAIL {case.source}: {case.title}\n  no result of run {index + 1}: {error}"))
+                break
+            outcomes.append((stdout, status))
+        if outcomes is None:
             continue
-        ok, text = check_result(case, platform, stdout, status)
-        for path in case.absent:
-            if left_behind(label, path):
-                ok = False
-                text += f"\nFAIL {case.source}: {path} is still there"
+        ok, text = check_result(case, platform, outcomes)
+        label = case_label(number)
+        sizes = None if size_of is None else lambda path, label=label: size_of(label, path)
+        problems = check_files(case, sizes, drive_a, lambda path, label=label: left_behind(label, path))
+        if problems:
+            ok = False
+            text += "".join(f"\nFAIL {case.source}: {problem}" for problem in problems)
         results.append((ok, text))
     return results
 
 
-def check_result(case, platform, stdout, status):
-    """Whether the run gave what the platform must give, and the report line."""
-    wanted_status, wanted_stdout = case.expected(platform)
-    if wanted_status is None:
-        status = None
-    if status == wanted_status and stdout == wanted_stdout:
-        return True, f"ok   {case.source}: {case.title}"
-    lines = [f"FAIL {case.source}: {case.title}"]
-    if status != wanted_status:
-        lines.append(f"  exit status {status}, expected {wanted_status}")
-    if stdout != wanted_stdout:
-        lines.append(f"  stdout {stdout[:400]!r}")
-        lines.append(f"  wanted {wanted_stdout[:400]!r}")
-        for offset, (got, wanted) in enumerate(zip(stdout, wanted_stdout)):
-            if got != wanted:
-                lines.append(f"  first difference at byte {offset}")
-                break
+def on_drive_a(path):
+    """The path on the diskette in drive A that a present or absent line
+    names with A:/, or None for a path in the case's directory."""
+    return path[3:] if path[:3].upper() == "A:/" else None
+
+
+def image_file_size(image, path):
+    """The size of the file at path on a FAT image (mtools' image@@offset
+    names a partition), or None when there is none."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1")
+    with tempfile.TemporaryDirectory(prefix="batchlevel-entry-") as scratch:
+        copy = os.path.join(scratch, "entry")
+        found = subprocess.run(["mcopy", "-n", "-i", image, "::/" + path, copy], env=env, capture_output=True)
+        if found.returncode != 0 or not os.path.isfile(copy):
+            return None
+        return os.path.getsize(copy)
+
+
+def check_files(case, size_of, drive_a, left_behind=None):
+    """What the case's present and absent lines find wrong after the run:
+    size_of(path) gives the size of a file in the case's directory or None,
+    drive_a is the image in drive A. left_behind(path), where given, answers
+    for absent paths in the case's directory instead."""
+    problems = []
+
+    def size(path):
+        diskette_path = on_drive_a(path)
+        if diskette_path is None:
+            return size_of(path) if size_of else None
+        return image_file_size(drive_a, diskette_path) if drive_a else None
+
+    for path, wanted in case.present:
+        if on_drive_a(path) is None and size_of is None:
+            problems.append(f"this runner cannot look for {path}")
+            continue
+        found = size(path)
+        if found is None:
+            problems.append(f"{path} is missing")
+        elif wanted is not None and found != wanted:
+            problems.append(f"{path} has {found} bytes, expected {wanted}")
+    for path in case.absent:
+        if on_drive_a(path) is None and left_behind is not None:
+            there = left_behind(path)
         else:
-            lines.append(f"  lengths {len(stdout)} and {len(wanted_stdout)}")
+            there = size(path) is not None
+        if there:
+            problems.append(f"{path} is still there")
+    return problems
+
+
+def check_result(case, platform, outcomes):
+    """Whether the runs gave what the platform must give, and the report
+    line. outcomes holds the standard output and the exit status of each run."""
+    lines = [f"FAIL {case.source}: {case.title}"]
+    for index, (run, (stdout, status)) in enumerate(zip(case.runs, outcomes)):
+        wanted_status, wanted_stdout = run.expected(platform)
+        if wanted_status is None:
+            status = None
+        if status == wanted_status and stdout == wanted_stdout:
+            continue
+        which = f" of run {index + 1}" if len(case.runs) > 1 else ""
+        if status != wanted_status:
+            lines.append(f"  exit status{which} {status}, expected {wanted_status}")
+        if stdout != wanted_stdout:
+            lines.append(f"  stdout{which} {stdout[:400]!r}")
+            lines.append(f"  wanted {wanted_stdout[:400]!r}")
+            for offset, (got, wanted) in enumerate(zip(stdout, wanted_stdout)):
+                if got != wanted:
+                    lines.append(f"  first difference at byte {offset}")
+                    break
+            else:
+                lines.append(f"  lengths {len(stdout)} and {len(wanted_stdout)}")
+    if len(lines) == 1:
+        return True, f"ok   {case.source}: {case.title}"
     return False, "\n".join(lines)
 
 
-def main_arguments(description):
+def main_arguments(description, more=None):
     import argparse
 
-    parser = argparse.ArgumentParser(description=description)
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    if more:
+        more(parser)
     parser.add_argument("--programs", required=True, help="build directory that holds the programs")
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
     parser.add_argument("scenario_files", nargs="+")
@@ -585,17 +750,47 @@ def main_arguments(description):
     return arguments
 
 
+RESULTS_FOLDER = "scenario-results"
+
+
+def record_results(arguments, platform, results):
+    """Writes the outcome of every case into the folder scenario-results of
+    the build whose programs ran, one file for each platform and scenario
+    file, for the table that scripts/test-all prints at its end
+    (results_table.py). A result is one of passed, failed and skipped; a
+    skipped one keeps its reason."""
+    import json
+
+    records = []
+    for ok, text in results:
+        first = text.split("\n", 1)[0]
+        case = first[5:]
+        if first.startswith("skip "):
+            reason = re.search(r" \(not on [^:]+: (.*)\)$", case)
+            records.append({"case": case[: reason.start()] if reason else case, "result": "skipped",
+                            "reason": reason.group(1) if reason else "no reason given"})
+        else:
+            records.append({"case": case, "result": "passed" if ok else "failed"})
+    folder = os.path.join(arguments.programs, RESULTS_FOLDER)
+    os.makedirs(folder, exist_ok=True)
+    names = "+".join(os.path.splitext(os.path.basename(f))[0] for f in arguments.scenario_files)
+    with open(os.path.join(folder, f"{platform}.{names}.json"), "w") as handle:
+        json.dump({"platform": platform, "cases": records}, handle, indent=0)
+
+
 def report(results):
     failures = [text for ok, text in results if not ok]
+    skipped = [text for ok, text in results if ok and text.startswith("skip")]
     for ok, text in results:
         print(text)
-    print(f"{len(results) - len(failures)} passed, {len(failures)} failed")
+    print(f"{len(results) - len(failures) - len(skipped)} passed, {len(skipped)} skipped, {len(failures)} failed")
     sys.stdout.flush()
     return 1 if failures else 0
 
 
 __all__ = [
     "Case",
+    "Run",
     "Fixture",
     "ScenarioError",
     "build_directory",
@@ -606,6 +801,8 @@ __all__ = [
     "install_batch_file",
     "host_arguments",
     "main_arguments",
+    "numbered_runs",
+    "run_label",
     "parse_file",
     "report",
 ]

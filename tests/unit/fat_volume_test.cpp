@@ -29,7 +29,7 @@ public:
         char pattern[] = "/tmp/fat_volume_test.XXXXXX";
         path_ = ::mkdtemp(pattern);
     }
-    ~TemporaryDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~TemporaryDirectory() { EXPECT_EQ(std::system(("rm -rf '" + path_ + "'").c_str()), 0); }
     const std::string& Path() const { return path_; }
 
 private:
@@ -46,7 +46,7 @@ void WriteFile(const std::string& path, size_t size, const char* stamp = nullptr
 {
     std::ofstream(path, std::ios::binary) << std::string(size, 'x');
     if (stamp)
-        std::system(("touch -d '" + std::string(stamp) + "' '" + path + "'").c_str());
+        Shell("touch -d '" + std::string(stamp) + "' '" + path + "'");
 }
 
 void PatchByte(const std::string& image, uint64_t offset, uint8_t value)

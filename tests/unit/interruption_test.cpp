@@ -1,12 +1,14 @@
 // A signal that ends the run removes the guarded work file, and nothing
 // else: not a file released before, not another file that has taken the
-// guarded name since. Each case runs in a child process that the signal
-// ends.
+// guarded name since; and one that comes between the creation of the file
+// and its guard waits for the guard. Each case runs in a child process that
+// the signal ends.
 #include "dos/host/host.h"
 #include "dos/services.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -33,7 +35,7 @@ protected:
         char pattern[] = "/tmp/interruption_test.XXXXXX";
         directory = ::mkdtemp(pattern);
     }
-    void TearDown() override { std::system(("rm -rf '" + directory + "'").c_str()); }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + directory + "'").c_str()), 0); }
 
     // Runs the case in a child: guard a new work file, do what the case
     // says, then end by SIGTERM. Returns the child's wait status.
@@ -81,6 +83,36 @@ TEST_F(Interruption, RemovesTheGuardedFileOnlyThenEndsByTheSignal)
         std::string path = directory + "/" + WorkFile;
         EXPECT_EQ(::access(path.c_str(), F_OK) == 0, test.workFileLeft) << test.title;
         ::unlink(path.c_str());
+    }
+}
+
+// Every signal whose default action ends the process, as it comes between
+// Create New and the guard: it waits, then removes the file and ends the
+// run by itself. The child leaves a mark when it goes on past the signal.
+TEST_F(Interruption, ASignalBetweenCreationAndGuardWaitsForTheGuard)
+{
+    for (int ending : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN }) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(directory.c_str()) != 0)
+                ::_exit(1);
+            dos::host::CatchEndingSignals();
+            dos::OpenResult created = dos::CreateNewFile(WorkFile);
+            if (created.error != dos::Success)
+                ::_exit(2);
+            ::raise(ending);
+            ::close(::open("went-on", O_CREAT | O_WRONLY, 0600));
+            dos::GuardWorkFile(WorkFile, created.handle);
+            ::_exit(4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(ending) << ": exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), ending) << strsignal(ending);
+        EXPECT_EQ(::access((directory + "/went-on").c_str(), F_OK), 0) << strsignal(ending);
+        EXPECT_NE(::access((directory + "/" + WorkFile).c_str(), F_OK), 0) << strsignal(ending);
+        ::unlink((directory + "/went-on").c_str());
+        ::unlink((directory + "/" + WorkFile).c_str());
     }
 }
 

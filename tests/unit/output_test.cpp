@@ -3,10 +3,12 @@
 // ends, and a terminal still gets each line at once. Each case runs in a
 // fresh child process, since a process asks only once where its standard
 // output goes.
+#include "dos/host/host.h"
 #include "dos/services.h"
 #include "frame/frame.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -89,6 +91,28 @@ TEST(BlockOutputDeathTest, EveryEndingWritesAllLinesInOrder)
                                      << ", first difference at " << (differ.first - got.begin());
         ::unlink(ending.path);
     }
+}
+
+// An ending signal between two lines writes out every line before it: the
+// block that the signal finds half full goes out as far as it holds whole
+// writes.
+TEST(BlockOutputDeathTest, AnEndingSignalWritesAllLinesInOrder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* path = "block_output_signal.txt";
+    EXPECT_EXIT(
+        {
+            dos::host::CatchEndingSignals();
+            SendBothOutputsTo(path);
+            WriteLinesAndNote();
+            ::raise(SIGTERM);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    std::string expected;
+    for (int number = 0; number < 1010; ++number)
+        expected += Line(number) + "\r\n" + (number == 999 ? "note\r\n" : "");
+    EXPECT_TRUE(ContentsOf(path) == expected) << ContentsOf(path).size() << " bytes, expected " << expected.size();
+    ::unlink(path);
 }
 
 // The child says by its exit status whether the line had reached the

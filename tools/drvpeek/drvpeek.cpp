@@ -59,17 +59,21 @@ ReturnCode ToolProcedure()
     // a missing one. The handler keeps that call from prompting, so it is
     // made only where one is in force. A drive that is not ready is not
     // asked twice, since its answer would only come after another wait.
-    dos::DiskReadBlock readBlock { 1, 1, driveLetter, 0 };
-    dos::ErrorCode readOutcome = dos::AbsoluteDiskRead(readBlock, SectorBuffer);
-    if (readOutcome != dos::Success && static_cast<uint8_t>(readBlock.resultWord) != NotReadyError
-        && dos::GetDosVersion().major >= FirstCriticalErrorHandlerVersion) {
-        dos::GetDiskFreeSpace(driveLetter);
-        readOutcome = dos::AbsoluteDiskRead(readBlock, SectorBuffer);
-    }
     // The error byte alone tells "not ready"; the flags byte beside it in
     // the result word differs from one DOS to the next.
+    dos::DiskReadBlock readBlock { 1, 1, driveLetter, 0 };
+    dos::ErrorCode readOutcome = dos::AbsoluteDiskRead(readBlock, SectorBuffer);
+    bool notReady = static_cast<uint8_t>(readBlock.resultWord) == NotReadyError;
+    if (readOutcome != dos::Success && !notReady && dos::GetDosVersion().major >= FirstCriticalErrorHandlerVersion) {
+        // Such a DOS goes on refusing the read of a drive with no diskette,
+        // whose parameters it could not build; the call that tried tells
+        // why, through the handler: an empty drive is not ready.
+        notReady = dos::GetDiskFreeSpace(driveLetter).criticalError == dos::ErrorDriveNotReady;
+        readOutcome = dos::AbsoluteDiskRead(readBlock, SectorBuffer);
+        notReady = notReady || static_cast<uint8_t>(readBlock.resultWord) == NotReadyError;
+    }
     if (readOutcome != dos::Success)
-        return static_cast<uint8_t>(readBlock.resultWord) == NotReadyError ? 5 : 4;
+        return notReady ? 5 : 4;
 
     dos::SearchRecord searchRecord {};
     searchRecord.attributeWord = AllButLabels;

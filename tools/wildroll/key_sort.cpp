@@ -109,6 +109,7 @@ SortOutcome KeySort::WriteRun()
         // on purpose, goes first; the creation then insists on a new file,
         // so the keys never land in anything that stood there before.
         dos::DeleteFile(workFileName);
+        dos::PrepareWorkFileGuard();
         auto created = dos::CreateNewFile(workFileName);
         // DOS 2 has no Create New; Create, right after the delete, comes
         // closest to it.

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Prints one table of the scenario cases of every build: for each platform
+that a runner reported on and each build, how many cases ran, passed and
+failed and how many were skipped, then the reasons of the skipped ones,
+grouped by platform. The runners leave their results in each build's
+scenario-results folder (scenarios.record_results)."""
+
+import glob
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenarios  # noqa: E402
+
+
+def main():
+    builds = sys.argv[1:] or sorted(glob.glob("build/*/"))
+    rows = {}
+    reasons = {}
+    for build in builds:
+        name = os.path.basename(os.path.normpath(build))
+        for path in sorted(glob.glob(os.path.join(build, scenarios.RESULTS_FOLDER, "*.json"))):
+            with open(path) as handle:
+                recorded = json.load(handle)
+            platform = recorded["platform"]
+            counts = rows.setdefault((platform, name), {"passed": 0, "failed": 0, "skipped": 0})
+            for case in recorded["cases"]:
+                counts[case["result"]] += 1
+                if case["result"] == "skipped":
+                    by_reason = reasons.setdefault(platform, {})
+                    by_reason[case["reason"]] = by_reason.get(case["reason"], 0) + 1
+    if not rows:
+        print("No scenario results were found.")
+        return 0
+    order = {platform: index for index, platform in enumerate(scenarios.PLATFORMS)}
+    keys = sorted(rows, key=lambda key: (order.get(key[0], len(order)), key[0], key[1]))
+    width = max(len(build) for _, build in keys)
+    print("Scenario cases")
+    print(f"{'platform':<10} {'build':<{width}} {'run':>6} {'passed':>7} {'failed':>7} {'skipped':>8}")
+    for platform, build in keys:
+        counts = rows[platform, build]
+        run = counts["passed"] + counts["failed"]
+        print(f"{platform:<10} {build:<{width}} {run:>6} {counts['passed']:>7} {counts['failed']:>7} {counts['skipped']:>8}")
+    for platform in sorted(reasons, key=lambda name: (order.get(name, len(order)), name)):
+        builds_of = ", ".join(build for name, build in keys if name == platform)
+        print(f"\nSkipped on {platform} ({builds_of}), by reason:")
+        for reason, count in sorted(reasons[platform].items(), key=lambda item: (-item[1], item[0])):
+            print(f"  {count:>5}  {reason}")
+    return 1 if any(counts["failed"] for counts in rows.values()) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
