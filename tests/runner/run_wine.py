@@ -14,6 +14,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -71,10 +72,16 @@ def stop_prefix(prefix):
 
 
 def run_program(program, prefix):
-    """Runs one program under wine, its output shown, its status passed on."""
+    """Runs one program under wine, its output shown, its status passed on.
+
+    The output goes through a file: the wine processes that the start leaves
+    running would hold a pipe open after the program ends."""
     sys.stdout.flush()
-    result = subprocess.run(["wine", program], env=wine_environment(prefix), stdin=subprocess.DEVNULL,
-                            timeout=BATCH_TIME_LIMIT_SECONDS)
+    with tempfile.TemporaryFile() as output:
+        result = subprocess.run(["wine", program], env=wine_environment(prefix), stdin=subprocess.DEVNULL,
+                                stdout=output, stderr=subprocess.STDOUT, timeout=BATCH_TIME_LIMIT_SECONDS)
+        output.seek(0)
+        sys.stdout.buffer.write(output.read())
     return result.returncode
 
 
@@ -87,9 +94,9 @@ def case_commands(number, case, directory, images, out, work):
     label = scenarios.case_label(number)
     values = {name: windows_path(os.path.join(work, "nothing-here")) for name in CASE_VARIABLES[:3]}
     values["BATCHLEVEL_HOST_WORK_AREA"] = ""
-    if case.drive_a:
+    if case.drive_a in images:
         values["BATCHLEVEL_DRIVE_A"] = windows_path(images[case.drive_a])
-    if case.drive_b:
+    if case.drive_b in images:
         values["BATCHLEVEL_DRIVE_B"] = windows_path(images[case.drive_b])
     if isinstance(case.printer, bytes):
         printer = os.path.join(work, label + ".PRN")
@@ -101,20 +108,28 @@ def case_commands(number, case, directory, images, out, work):
         values[name] = value.replace("{dir}", windows_path(directory))
     lines = [f"CD /D {windows_path(directory)}"]
     lines += [f"SET {name}={value}" for name, value in values.items()]
-    # The redirection comes first, so that a tail that ends in a digit is not
-    # taken for the handle of a redirection.
-    lines.append(f">{windows_path(os.path.join(out, label + '.TXT'))} {scenarios.dos_command_line(case)}")
-    lines.append(f">{windows_path(os.path.join(out, label + '.RC'))} ECHO %ERRORLEVEL%")
+    for index, run in enumerate(case.runs):
+        result = windows_path(os.path.join(out, scenarios.run_label(number, index)))
+        # The redirection comes first, so that a tail that ends in a digit is
+        # not taken for the handle of a redirection.
+        lines.append(f">{result}.TXT {scenarios.dos_command_line(run)}")
+        lines.append(f">{result}.RC ECHO %ERRORLEVEL%")
     return lines
+
+
+def missing_program(case, programs):
+    """Why the case cannot run with this build's programs, or None."""
+    for run in case.runs:
+        if not run.batch and not os.path.exists(os.path.join(programs, run.program + ".EXE")):
+            return f"this build has no {run.program}.EXE"
+    return None
 
 
 def run_file(path, programs, prefix, work):
     fixtures, cases = scenarios.parse_file(path)
     results, runnable = [], []
     for case in cases:
-        reason = case.skip_reason("windows")
-        if not reason and not case.batch and not os.path.exists(os.path.join(programs, case.program + ".EXE")):
-            reason = f"this build has no {case.program}.EXE"
+        reason = case.skip_reason("windows") or missing_program(case, programs)
         if reason:
             results.append((True, f"skip {case.source}: {case.title} (not on Windows: {reason})"))
         else:
@@ -127,7 +142,7 @@ def run_file(path, programs, prefix, work):
     for case in runnable:
         named = [case.drive_a, case.drive_b] + [n for n in fixtures if any("{image:" + n + "}" in v for v in case.host_env.values())]
         for name in named:
-            if name and name not in images:
+            if name in fixtures and name not in images:
                 images[name] = os.path.join(work, name + ".img")
                 scenarios.build_image(fixtures[name], images[name], os.path.join(work, "staging-" + name))
     lines = ["@ECHO OFF", f"SET PATH={windows_path(programs)};%PATH%"]
@@ -137,8 +152,9 @@ def run_file(path, programs, prefix, work):
         os.makedirs(directory)
         if case.fixture:
             scenarios.build_directory(fixtures[case.fixture], directory)
-        if case.batch:
-            scenarios.install_batch_file(case, directory)
+        for run in case.runs:
+            if run.batch:
+                scenarios.install_batch_file(case, run, directory)
         lines += case_commands(number, case, directory, images, out, work)
     lines += [f">{windows_path(os.path.join(out, 'DONE.TXT'))} ECHO done"]
     batch = os.path.join(work, "RUN.BAT")
@@ -155,7 +171,16 @@ def run_file(path, programs, prefix, work):
     def left_behind(label, name):
         return os.path.lexists(os.path.join(work, label, name))
 
-    results += scenarios.collect_results(out, numbered, "windows", left_behind)
+    def size_of(label, name):
+        target = os.path.join(work, label, name)
+        return os.path.getsize(target) if os.path.isfile(target) else None
+
+    # Files on drive A are looked for on the image that case had there.
+    by_image = {}
+    for number, case in numbered:
+        by_image.setdefault(images.get(case.drive_a), []).append((number, case))
+    for image, group in by_image.items():
+        results += scenarios.collect_results(out, group, "windows", left_behind, size_of, image)
     for number, case in numbered:
         if isinstance(case.printer, bytes):
             with open(os.path.join(work, scenarios.case_label(number) + ".PRN"), "rb") as handle:
@@ -184,7 +209,7 @@ def main():
         return 1
     if arguments.run_program:
         return run_program(arguments.run_program, prefix)
-    programs = os.path.abspath(arguments.programs)
+    programs = arguments.programs = os.path.abspath(arguments.programs)
     results = []
     total = 0.0
     for path in arguments.scenario_files:
@@ -205,6 +230,7 @@ def main():
                 shutil.rmtree(work, ignore_errors=True)
             else:
                 print(f"kept {work}")
+    scenarios.record_results(arguments, "windows", results)
     print(f"wine time: {total:.1f} s")
     return scenarios.report(results)
 
