@@ -61,7 +61,7 @@ protected:
     void TearDown() override
     {
         ASSERT_EQ(::chdir(previous.c_str()), 0);
-        std::system(("chmod -R u+rwx '" + directory + "'; rm -rf '" + directory + "'").c_str());
+        EXPECT_EQ(std::system(("chmod -R u+rwx '" + directory + "'; rm -rf '" + directory + "'").c_str()), 0);
     }
 
     std::string directory;
