@@ -1,10 +1,33 @@
 // Standard output in blocks. A listing of a large directory is thousands of
 // short lines; when they go to a file or a pipe, one write per line costs
 // about as much as the rest of the listing. So lines gather here and go out
-// in blocks of up to 64 KiB, in the same order and with the same bytes. A
-// terminal still gets every line at once, as the user watches it.
+// in blocks of up to 64 KiB. A terminal still gets every line at once, as
+// the user watches it.
+//
+// The reader sees the same bytes in the same order as one write per line
+// would have given it, however the run goes and however it ends:
+// - a pipe that is full, or a standard output left non-blocking by whoever
+//   shared it with us, is waited for, and the block goes on where the last
+//   write left it;
+// - a signal that ends the run writes out every Write that the block had
+//   taken before the signal came, and never part of one.
+// Only a reader that has gone loses what is left, since it is nobody's any
+// more.
+//
+// The ending handler reads the block while the program may be in the middle
+// of filling or writing it. So a Write counts as taken only once all its
+// bytes are in the block (committed), and the handler writes from what has
+// been sent up to what is committed. While a write of the block is under way
+// the handler cannot know how much of it the kernel took, so it leaves the
+// ending to the writer, which ends the run as soon as its write returns.
+// A signal that comes in the instant after the flag is set and before the
+// write reaches the kernel waits for that write as well; should the reader
+// never read again, a second signal ends the run at once.
 #include "dos/host/handles.h"
+#include "dos/host/os.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 
 namespace dos::host {
@@ -16,7 +39,17 @@ enum class Target : uint8_t { NotYetAsked, Terminal, Other };
 
 Target target = Target::NotYetAsked;
 char block[BlockSize];
-size_t pending = 0;
+
+// Both are read by the ending handler, so each is changed by one store, and
+// the bytes they count are in place before the store.
+std::atomic<uint32_t> committed { 0 };
+std::atomic<uint32_t> sent { 0 };
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+// Set while a write of the block is in the kernel; endingSignal is the
+// signal that came meanwhile, for the writer to end the run by.
+volatile sig_atomic_t writing = 0;
+volatile sig_atomic_t endingSignal = 0;
 
 } // namespace
 
@@ -27,20 +60,62 @@ bool GatherStandardOutput(const void* bytes, uint16_t count)
                                                                                          : Target::Other;
     if (target == Target::Terminal)
         return false;
-    if (count > BlockSize - pending)
+    uint32_t filled = committed.load(std::memory_order_relaxed);
+    if (count > BlockSize - filled) {
         FlushStandardOutput();
-    std::memcpy(block + pending, bytes, count);
-    pending += count;
+        filled = 0;
+    }
+    std::memcpy(block + filled, bytes, count);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    committed.store(filled + count, std::memory_order_relaxed);
     return true;
 }
 
 void FlushStandardOutput()
 {
-    // A reader that has gone away loses what is left; the program goes on
-    // and ends as it would have, since its output is nobody's any more.
-    if (pending > 0)
-        os::WriteAll(os::StandardFile(StandardOutput), block, pending);
-    pending = 0;
+    for (;;) {
+        uint32_t from = sent.load(std::memory_order_relaxed);
+        uint32_t to = committed.load(std::memory_order_relaxed);
+        if (from >= to)
+            break;
+        writing = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        os::Transfer written = os::Write(os::StandardFile(StandardOutput), block + from, to - from);
+        if (written.count > 0)
+            sent.store(from + static_cast<uint32_t>(written.count), std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        writing = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (endingSignal != 0)
+            os::EndByEnding(endingSignal);
+        // Nothing written without a failure is a signal or a full pipe that
+        // the layer has waited on: the block goes on where it was left.
+        if (written.error == Success)
+            continue;
+        break; // the reader has gone
+    }
+    // Emptied in this order, the handler never sees more committed than
+    // there is left to send.
+    committed.store(0, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    sent.store(0, std::memory_order_relaxed);
+}
+
+bool LeaveEndingToWriter(int ending)
+{
+    if (!writing)
+        return false;
+    endingSignal = ending;
+    return true;
+}
+
+void WriteGatheredOutputAtEnding()
+{
+    // The run ends next, so nothing is reset.
+    uint32_t from = sent.load(std::memory_order_relaxed);
+    uint32_t to = committed.load(std::memory_order_relaxed);
+    if (from < to)
+        os::WriteAll(os::StandardFile(StandardOutput), block + from, to - from);
 }
 
 } // namespace dos::host

@@ -62,12 +62,11 @@ DosVersion GetDosVersion() { return { 5, 0 }; }
 
 RawTail GetCommandTail()
 {
+    // Asked of the layer each time: a test may hand the same process other
+    // arguments.
     static char text[LongestTail + 1];
-    static int count = -1;
-    if (count < 0) {
-        count = os::ReadCommandTail(text, LongestTail);
-        text[count] = '\r';
-    }
+    int count = os::ReadCommandTail(text, LongestTail);
+    text[count] = '\r';
     return { static_cast<uint8_t>(count), text };
 }
 
@@ -136,13 +135,24 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
     os::File file = FileOf(handle);
     if (file == os::NoFile)
         return { ErrorInvalidHandle, 0 };
-    auto written = os::Write(file, bytes, count);
-    return { written.error, static_cast<uint16_t>(written.count) };
+    // A DOS write takes every byte or fails: a short write, a signal or a
+    // full pipe goes on where it left off.
+    size_t done = 0;
+    while (done < count) {
+        auto written = os::Write(file, static_cast<const char*>(bytes) + done, count - done);
+        if (written.error != Success) {
+            if (done == 0)
+                return { written.error, 0 };
+            break;
+        }
+        done += written.count;
+    }
+    return { Success, static_cast<uint16_t>(done) };
 }
 
 TransferResult Read(Handle handle, void* bytes, uint16_t count)
 {
-    if (handle < 5)
+    if (handle < FirstFreeHandle)
         FlushStandardOutput();
     if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Device && entry->file == os::NoFile)
         return { Success, 0 }; // and gives nothing
@@ -167,6 +177,9 @@ ErrorCode CloseFile(Handle handle)
     auto* entry = FindOpenFile(handle);
     if (!entry)
         return ErrorInvalidHandle;
+    // A file made by Create New and closed unguarded lets the endings in as
+    // a guard would.
+    os::AllowEndings();
     ErrorCode outcome = entry->file != os::NoFile ? os::Close(entry->file) : Success;
     handleInUse[handle] = false;
     *entry = OpenEntry {};

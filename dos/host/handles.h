@@ -34,4 +34,11 @@ OpenEntry* FindOpenFile(Handle handle);
 bool GatherStandardOutput(const void* bytes, uint16_t count);
 void FlushStandardOutput();
 
+// For the layer's ending handler, both async-signal-safe. LeaveEndingToWriter
+// answers true while the block is being written out: the writer then ends
+// the run by os::EndByEnding as soon as its write returns. Otherwise the
+// handler writes out the rest of the block with WriteGatheredOutputAtEnding.
+bool LeaveEndingToWriter(int ending);
+void WriteGatheredOutputAtEnding();
+
 } // namespace dos::host

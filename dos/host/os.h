@@ -96,15 +96,15 @@ struct ListedEntry {
     EntryStatus status;
 };
 
-// A pass over a directory's entries, "." and ".." left out. wantStatus asks
-// for the status of each entry where that costs the system extra.
+// A pass over a directory's entries, "." and ".." left out. Start fails
+// when the directory cannot be read.
 class Listing {
 public:
     Listing() = default;
     Listing(const Listing&) = delete;
     Listing& operator=(const Listing&) = delete;
     ~Listing();
-    ErrorCode Start(const Directory& directory, bool wantStatus);
+    ErrorCode Start(const Directory& directory);
     // The next entry, or false at the end; entry stays valid until the next
     // call.
     bool Next(ListedEntry& entry);
@@ -180,6 +180,9 @@ void ReleaseFile();
 // guarded, so that no ending falls between the two.
 void HoldEndings();
 void AllowEndings();
+// Ends the run as the ending that the handler left to the writer of the
+// gathered output (LeaveEndingToWriter) would have ended it.
+[[noreturn]] void EndByEnding(int ending);
 
 // The printer: PRN's device or file (BATCHLEVEL_PRN, else the system's
 // printer), opened for writing without creating anything and without

@@ -189,7 +189,7 @@ ErrorCode StatusOfDirectory(const Directory& directory, EntryStatus& status)
 
 Listing::~Listing() { End(); }
 
-ErrorCode Listing::Start(const Directory& directory, bool)
+ErrorCode Listing::Start(const Directory& directory)
 {
     End();
     auto* state = new ListingState;

@@ -74,4 +74,8 @@ void AllowEndings()
         ::SetEvent(allowed);
 }
 
+// The handler leaves no ending to the writer of the output, so this comes
+// only should it one day: the run ends as an interrupted console program.
+void EndByEnding(int) { ::ExitProcess(STATUS_CONTROL_C_EXIT); }
+
 } // namespace dos::host::os

@@ -103,9 +103,14 @@ Transfer Read(File file, void* bytes, size_t count)
 
 Transfer Write(File file, const void* bytes, size_t count)
 {
+    constexpr ErrorCode WriteFault = 0x1D;
     DWORD written = 0;
     if (!::WriteFile(HandleOf(file), bytes, static_cast<DWORD>(count), &written, nullptr))
         return { ErrorFromWin32(::GetLastError()), 0 };
+    // WriteFile waits until a pipe takes the bytes, so a write that takes
+    // none has failed.
+    if (written == 0 && count > 0)
+        return { WriteFault, 0 };
     return { Success, written };
 }
 

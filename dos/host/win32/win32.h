@@ -11,6 +11,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+// The layer's own CreateFile and DeleteFile keep their names: the Win32
+// calls are made by their wide names.
+#undef CreateFile
+#undef DeleteFile
+
 namespace dos::host::win32 {
 
 // GetLastError's value as the DOS error number for the same failure.
