@@ -168,6 +168,14 @@ ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Direc
 
 ErrorCode StatusOf(const Directory& directory, std::string_view name, EntryStatus& status)
 {
+    // A path of the form that no length limits is taken as it stands: "."
+    // and ".." in it are names, not this directory and its parent.
+    if (name == "." || name == "..") {
+        Directory named;
+        if (OpenSubdirectory(directory, name, named) != Success)
+            return ErrorFileNotFound;
+        return StatusOfDirectory(named, status);
+    }
     std::wstring wide;
     if (name.empty() || !WideOf(name, wide))
         return ErrorFileNotFound;

@@ -39,10 +39,15 @@ std::string Utf8Of(std::wstring_view wide)
 bool WideOf(std::string_view bytes, std::wstring& wide)
 {
     bool exact;
-    if (!bytes.empty() && bytes[0] == os::OddNamePrefix)
+    // Only a name that BytesOf could have made is an odd one: a name typed
+    // with the mark in front of characters that the code page holds is a
+    // name with a control character, which no Windows name has.
+    if (!bytes.empty() && bytes[0] == os::OddNamePrefix) {
         wide = Convert(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.substr(1), exact);
-    else
-        wide = Convert(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes, exact);
+        if (exact && BytesOf(wide) == bytes)
+            return true;
+    }
+    wide = Convert(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes, exact);
     return exact;
 }
 
