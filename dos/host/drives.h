@@ -1,6 +1,6 @@
 // The host's drive map: what stands behind each DOS drive letter, and raw
 // sector reads from the devices and images behind the diskette drives
-// (which the layer names: os::DiskettePath).
+// (BATCHLEVEL_DRIVE_A and _B, else the system's own drives).
 #pragma once
 
 #include <stddef.h>
@@ -16,6 +16,14 @@ enum class DriveKind : uint8_t {
 
 // Letters of either case; anything else is Invalid.
 DriveKind KindOfDrive(char letter);
+
+// The device or image behind diskette drive A or B: BATCHLEVEL_DRIVE_A and
+// BATCHLEVEL_DRIVE_B when set, else the system's own drive. nullptr for
+// any other letter. The path need not exist.
+const char* DiskettePath(char letter);
+
+// Whether a device or image exists behind diskette drive A or B.
+bool DisketteDrivePresent(char letter);
 
 // How many of A: and B: have a device or image behind them (0 to 2).
 int DisketteDriveCount();

@@ -156,7 +156,7 @@ void FatVolume::Close()
     sectorNumber_ = UINT64_MAX;
 }
 
-uint8_t FatVolume::Open(char letter) { return OpenPath(os::DiskettePath(letter)); }
+uint8_t FatVolume::Open(char letter) { return OpenPath(DiskettePath(letter)); }
 
 uint8_t FatVolume::OpenPath(const char* path)
 {

@@ -191,11 +191,12 @@ void AllowEndings();
 ErrorCode OpenPrinter(File& file);
 Transfer WriteToPrinter(File file, const void* bytes, size_t count);
 
-// The device or image behind diskette drive A or B, opened for raw reads
-// without blocking; path is BATCHLEVEL_DRIVE_A or _B when set. The answers
-// are disk error bytes (drives.h).
-const char* DiskettePath(char letter);
-bool DisketteDrivePresent(char letter);
+// The system's own device of diskette drive A or B, for a drive map that
+// names no image; whether a device or image path has something behind it;
+// and the device or image opened for raw reads without blocking. The
+// answers are disk error bytes (drives.h).
+const char* DisketteDevice(char letter);
+bool DiskettePresent(const char* path);
 uint8_t OpenDiskImage(const char* path, File& file);
 uint8_t ReadDiskBytes(File file, uint64_t offset, void* buffer, size_t count);
 // The size of an open image, or false where the system cannot tell it.

@@ -5,29 +5,16 @@
 #include "dos/host/posix/posix.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace dos::host::os {
 
-const char* DiskettePath(char letter)
-{
-    if (letter == 'A' || letter == 'a') {
-        const char* path = std::getenv("BATCHLEVEL_DRIVE_A");
-        return path ? path : "/dev/fd0";
-    }
-    if (letter == 'B' || letter == 'b') {
-        const char* path = std::getenv("BATCHLEVEL_DRIVE_B");
-        return path ? path : "/dev/fd1";
-    }
-    return nullptr;
-}
+const char* DisketteDevice(char letter) { return letter == 'A' ? "/dev/fd0" : "/dev/fd1"; }
 
-bool DisketteDrivePresent(char letter)
+bool DiskettePresent(const char* path)
 {
-    const char* path = DiskettePath(letter);
     struct stat status;
     return path && *path && ::stat(path, &status) == 0;
 }

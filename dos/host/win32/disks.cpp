@@ -36,22 +36,10 @@ uint8_t DiskErrorFromWin32(DWORD error)
 
 } // namespace
 
-const char* DiskettePath(char letter)
-{
-    if (letter == 'A' || letter == 'a') {
-        const char* path = std::getenv("BATCHLEVEL_DRIVE_A");
-        return path ? path : "\\\\.\\A:";
-    }
-    if (letter == 'B' || letter == 'b') {
-        const char* path = std::getenv("BATCHLEVEL_DRIVE_B");
-        return path ? path : "\\\\.\\B:";
-    }
-    return nullptr;
-}
+const char* DisketteDevice(char letter) { return letter == 'A' ? "\\\\.\\A:" : "\\\\.\\B:"; }
 
-bool DisketteDrivePresent(char letter)
+bool DiskettePresent(const char* path)
 {
-    const char* path = DiskettePath(letter);
     if (!path || !*path)
         return false;
     if (IsRawDrive(path)) {
