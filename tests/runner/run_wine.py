@@ -90,6 +90,21 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def cmd_command_line(run):
+    """The run's line as cmd.exe must read it to hand the program the tail
+    as written: cmd.exe takes ^ for its escape and & | < > for its own
+    outside quotes, so there each is escaped with ^."""
+    line = scenarios.dos_command_line(run)
+    escaped, quoted = [], False
+    for character in line:
+        if character == '"':
+            quoted = not quoted
+        elif not quoted and character in "^&|<>":
+            escaped.append("^")
+        escaped.append(character)
+    return "".join(escaped)
+
+
 def case_commands(number, case, directory, images, out, work):
     label = scenarios.case_label(number)
     values = {name: windows_path(os.path.join(work, "nothing-here")) for name in CASE_VARIABLES[:3]}
@@ -112,7 +127,7 @@ def case_commands(number, case, directory, images, out, work):
         result = windows_path(os.path.join(out, scenarios.run_label(number, index)))
         # The redirection comes first, so that a tail that ends in a digit is
         # not taken for the handle of a redirection.
-        lines.append(f">{result}.TXT {scenarios.dos_command_line(run)}")
+        lines.append(f">{result}.TXT {cmd_command_line(run)}")
         lines.append(f">{result}.RC ECHO %ERRORLEVEL%")
     return lines
 
