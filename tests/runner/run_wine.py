@@ -61,8 +61,11 @@ def make_prefix(prefix):
         if name not in ("c:", "z:"):
             os.remove(os.path.join(prefix, "dosdevices", name))
     # The server stays until --stop-prefix, so that each scenario file does
-    # not pay for its start.
+    # not pay for its start. The services that wine starts with its first
+    # program stay as long, holding what that program had open: they start
+    # here, with nothing of a caller's open.
     subprocess.run(["wineserver", "-p"], env=env, **QUIET)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
     return 0
 
 
