@@ -9,7 +9,7 @@
 // order, and the first that stands is the smallest. Only a name in the form
 // of an alias is looked for in a pass over the directory.
 //
-// On a Unix tree the usual case is the worst one: the host names are in
+// On a case-sensitive file system the usual case is the worst one: host names in
 // lower case, the DOS names in upper case, and lower case sorts last, so
 // every other spelling fails first, up to 2,047 failing status calls before
 // the one that stands (2,048 when the name is not there at all). No other

@@ -86,7 +86,8 @@ ErrorCode StatusOf(const Directory& directory, std::string_view name, EntryStatu
 ErrorCode StatusOfDirectory(const Directory& directory, EntryStatus& status);
 
 // One entry of a listing. shortName is the volume's own 8.3 name of the
-// entry where the file system keeps one, else empty. When hasStatus is
+// entry where the file system keeps one, else empty. The bytes of name are
+// followed by a zero byte. When hasStatus is
 // false, only status.type and status.attributes are known (a type of
 // Other: not even that), and a caller that needs more asks StatusOf.
 struct ListedEntry {
