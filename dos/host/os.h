@@ -185,6 +185,11 @@ void AllowEndings();
 // gathered output (LeaveEndingToWriter) would have ended it.
 [[noreturn]] void EndByEnding(int ending);
 
+// Whether the system has its own rule for which final components name a
+// device, and if so, in device, its answer for this one; false leaves the
+// answer to the DOS view's table of DOS devices.
+bool SystemDeviceName(std::string_view component, bool& device);
+
 // The printer: PRN's device or file (BATCHLEVEL_PRN, else the system's
 // printer), opened for writing without creating anything and without
 // waiting. Writes give up when the device takes nothing for the printer's

@@ -209,6 +209,9 @@ bool HostSpace(uint64_t& totalBytes, uint64_t& freeBytes)
     return true;
 }
 
+// A POSIX host has no device names: the DOS view's table is the answer.
+bool SystemDeviceName(std::string_view, bool&) { return false; }
+
 void Exit(uint8_t code) { std::exit(code); }
 
 } // namespace dos::host::os

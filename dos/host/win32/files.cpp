@@ -192,6 +192,21 @@ ErrorCode DuplicateStandard(Handle standard, File& file)
     return Success;
 }
 
+bool SystemDeviceName(std::string_view component, bool& device)
+{
+    // Windows takes a name for a device where its full path is the device
+    // itself ("\\.\COM1"), by the rule of the Windows version it runs on.
+    std::wstring wide;
+    device = false;
+    if (!WideOf(component, wide))
+        return true;
+    wchar_t full[MAX_PATH];
+    DWORD length = ::GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
+    device = length >= 4 && length < MAX_PATH && full[0] == L'\\' && full[1] == L'\\' && full[2] == L'.'
+        && full[3] == L'\\';
+    return true;
+}
+
 ErrorCode OpenNull(bool reading, File& file)
 {
     HANDLE handle = ::CreateFileW(L"NUL", reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr,
