@@ -35,24 +35,30 @@ def wine_environment(prefix):
 
 def make_prefix(prefix):
     env = wine_environment(prefix)
-
-    def made():
-        return os.path.isdir(os.path.join(prefix, "dosdevices")) and os.path.exists(os.path.join(prefix, "system.reg"))
+    # Written once the prefix is complete, so that a prefix that a stopped
+    # run left half made is made again.
+    marker = os.path.join(prefix, "batchlevel-prefix-made")
 
     for attempt in (1, 2):
-        if made():
+        if os.path.exists(marker):
             break
         shutil.rmtree(prefix, ignore_errors=True)
         os.makedirs(prefix)
         try:
             # Nothing of wine is captured: a wineserver that a start leaves
-            # behind would hold the pipes open.
-            subprocess.run(["wine", "wineboot", "-i"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            # behind would hold the pipes open. The server is started to
+            # stay, so that wineboot need not wait for it to go idle, and is
+            # stopped again, which saves the registry.
+            subprocess.run(["wineserver", "-p"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            booted = subprocess.run(["wine", "wineboot", "-i"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            subprocess.run(["wineserver", "-k"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
             subprocess.run(["wineserver", "-w"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            if booted.returncode == 0 and os.path.exists(os.path.join(prefix, "system.reg")):
+                open(marker, "w").close()
         except subprocess.TimeoutExpired:
             subprocess.run(["wineserver", "-k"], env=env, **QUIET)
             print(f"making the wine prefix took over {PREFIX_TIME_LIMIT_SECONDS} s (attempt {attempt})")
-    if not made():
+    if not os.path.exists(marker):
         print("no wine prefix")
         return 1
     # A diskette drive or printer of the machine would show through the
