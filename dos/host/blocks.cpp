@@ -9,8 +9,9 @@
 // - a pipe that is full, or a standard output left non-blocking by whoever
 //   shared it with us, is waited for, and the block goes on where the last
 //   write left it;
-// - a signal that ends the run writes out every Write that the block had
-//   taken before the signal came, and never part of one.
+// - an ending from outside (a signal, where the layer has them) writes out
+//   every Write that the block had taken before the ending came, and never
+//   part of one.
 // Only a reader that has gone loses what is left, since it is nobody's any
 // more.
 //
@@ -18,11 +19,11 @@
 // of filling or writing it. So a Write counts as taken only once all its
 // bytes are in the block (committed), and the handler writes from what has
 // been sent up to what is committed. While a write of the block is under way
-// the handler cannot know how much of it the kernel took, so it leaves the
+// the handler cannot know how much of it the system took, so it leaves the
 // ending to the writer, which ends the run as soon as its write returns.
-// A signal that comes in the instant after the flag is set and before the
-// write reaches the kernel waits for that write as well; should the reader
-// never read again, a second signal ends the run at once.
+// An ending that comes in the instant after the flag is set and before the
+// write reaches the system waits for that write as well; should the reader
+// never read again, a second ending ends the run at once.
 #include "dos/host/handles.h"
 #include "dos/host/os.h"
 
@@ -46,10 +47,10 @@ std::atomic<uint32_t> committed { 0 };
 std::atomic<uint32_t> sent { 0 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
-// Set while a write of the block is in the kernel; endingSignal is the
-// signal that came meanwhile, for the writer to end the run by.
+// Set while a write of the block is with the system; pendingEnding is the
+// ending that came meanwhile, for the writer to end the run by.
 volatile sig_atomic_t writing = 0;
-volatile sig_atomic_t endingSignal = 0;
+volatile sig_atomic_t pendingEnding = 0;
 
 } // namespace
 
@@ -86,10 +87,11 @@ void FlushStandardOutput()
         std::atomic_signal_fence(std::memory_order_seq_cst);
         writing = 0;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (endingSignal != 0)
-            os::EndByEnding(endingSignal);
-        // Nothing written without a failure is a signal or a full pipe that
-        // the layer has waited on: the block goes on where it was left.
+        if (pendingEnding != 0)
+            os::EndByEnding(pendingEnding);
+        // Nothing written without a failure is an interruption, or a full
+        // pipe that the layer has waited on: the block goes on where it was
+        // left.
         if (written.error == Success)
             continue;
         break; // the reader has gone
@@ -105,7 +107,7 @@ bool LeaveEndingToWriter(int ending)
 {
     if (!writing)
         return false;
-    endingSignal = ending;
+    pendingEnding = ending;
     return true;
 }
 
