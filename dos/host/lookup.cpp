@@ -186,6 +186,12 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
     bool valid = ValidDosName(text, checked) && std::memcmp(checked, wanted, DosNameLength) == 0;
     if (!valid && !CouldBeAlias(wanted))
         return failure;
+    // Where the system finds a name in any case, the exact lookup of a
+    // component that spells its 8.3 name has asked for every spelling at
+    // once, short names too: only an alias is left to look for. A component
+    // that DOS cuts to its name ("NAME.", a long extension) is looked for.
+    if (!CouldBeAlias(wanted) && os::NamesIgnoreCase() && EqualIgnoringCase(component, text))
+        return failure;
     os::EntryStatus status;
     if (!CouldBeAlias(wanted) && os::StatusOfDirectory(directory, status) == Success
         && (uint64_t { 1 } << LetterCount(text)) * DirectoryBytesPerProbe <= status.size) {

@@ -78,6 +78,11 @@ ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Direc
 // Whether the directory is the root of drive C:.
 bool IsRoot(const Directory& directory);
 
+// Whether a lookup by name finds an entry whatever the case of its letters
+// (and by the volume's short name), so that no other spelling of a name
+// need be asked for.
+bool NamesIgnoreCase();
+
 // The status of the entry called name in directory, symlinks followed; an
 // entry that gives no status is not there (ErrorFileNotFound).
 ErrorCode StatusOf(const Directory& directory, std::string_view name, EntryStatus& status);

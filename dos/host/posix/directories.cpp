@@ -91,6 +91,8 @@ ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Direc
     return OpenDirectory(DescriptorOf(parent), std::string(name).c_str(), child);
 }
 
+bool NamesIgnoreCase() { return false; }
+
 bool IsRoot(const Directory& directory)
 {
     struct stat here;

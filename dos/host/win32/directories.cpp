@@ -134,6 +134,10 @@ ErrorCode OpenCurrent(Directory& current)
     return Success;
 }
 
+// NTFS and FAT find a name in any case; a folder made case-sensitive for
+// Linux programs is rare enough to be left out.
+bool NamesIgnoreCase() { return true; }
+
 bool IsRoot(const Directory& directory)
 {
     std::wstring path = DirectoryPath(directory.path);
