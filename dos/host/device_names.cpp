@@ -29,7 +29,7 @@ constexpr DeviceName DeviceNames[] = {
 
 constexpr int BaseLength = 8;
 
-// A device that the system knows and DOS does not (COM9 on Windows): it
+// A device that the system knows and DOS does not (COM9, say): it
 // shows under its name as typed, upper-cased, and has no counterpart.
 char otherName[BaseLength + 1];
 DeviceName otherDevice { otherName, Device::Unmapped };
