@@ -122,6 +122,11 @@ if(BATCHLEVEL_TARGET STREQUAL "host")
   return()
 endif()
 
+if(BATCHLEVEL_TARGET STREQUAL "windows")
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-package.cmake)
+  return()
+endif()
+
 # The DOS build: the programs with the texts a DOS user reads, as a 360 KB
 # diskette image and as a FreeDOS package. Both need the .COM files of
 # every tool.

@@ -2,6 +2,7 @@
 #include "dos/host/device_names.h"
 
 #include "dos/host/names.h"
+#include "dos/host/os.h"
 
 #include <cstring>
 
@@ -28,6 +29,11 @@ constexpr DeviceName DeviceNames[] = {
 
 constexpr int BaseLength = 8;
 
+// A device that the system knows and DOS does not (COM9, say): it
+// shows under its name as typed, upper-cased, and has no counterpart.
+char otherName[BaseLength + 1];
+DeviceName otherDevice { otherName, Device::Unmapped };
+
 } // namespace
 
 const DeviceName* DeviceNamed(std::string_view component)
@@ -36,13 +42,30 @@ const DeviceName* DeviceNamed(std::string_view component)
         return nullptr;
     DosName name;
     MakeTemplate(component, name);
+    const DeviceName* found = nullptr;
     for (const DeviceName& device : DeviceNames) {
         DosName deviceName;
         MakeTemplate(device.name, deviceName);
-        if (std::memcmp(name, deviceName, BaseLength) == 0)
-            return &device;
+        if (std::memcmp(name, deviceName, BaseLength) == 0) {
+            found = &device;
+            break;
+        }
     }
-    return nullptr;
+    // Where the system says which names are devices, its answer counts: a
+    // program there meets the devices that every other program meets.
+    bool device;
+    if (!os::SystemDeviceName(component, device))
+        return found;
+    if (!device)
+        return nullptr;
+    if (found)
+        return found;
+    int length = 0;
+    while (length < BaseLength && name[length] != ' ')
+        ++length;
+    std::memcpy(otherName, name, length);
+    otherName[length] = '\0';
+    return &otherDevice;
 }
 
 } // namespace dos::host

@@ -3,9 +3,8 @@
 // map and the FAT volumes behind A: and B:.
 #include "dos/host/drives.h"
 #include "dos/host/fat_volume.h"
+#include "dos/host/os.h"
 #include "dos/services.h"
-
-#include <sys/statvfs.h>
 
 namespace dos {
 using namespace host;
@@ -62,13 +61,13 @@ DiskSpace DisketteSpace(char letter)
 // clusters (about 2 GB) even then.
 DiskSpace HostSpace()
 {
-    struct statvfs status;
-    if (::statvfs(".", &status) != 0)
+    uint64_t totalBytes, freeBytes;
+    if (!os::HostSpace(totalBytes, freeBytes))
         return { 0, 0, 0, InvalidDriveAnswer, Success };
     constexpr uint64_t SectorSize = 512;
     constexpr uint64_t LargestCount = 0xFFFF;
-    uint64_t totalSectors = uint64_t { status.f_blocks } * status.f_frsize / SectorSize;
-    uint64_t freeSectors = uint64_t { status.f_bavail } * status.f_frsize / SectorSize;
+    uint64_t totalSectors = totalBytes / SectorSize;
+    uint64_t freeSectors = freeBytes / SectorSize;
     uint64_t sectorsPerCluster = 1;
     while (sectorsPerCluster < 64 && totalSectors / sectorsPerCluster > LargestCount)
         sectorsPerCluster *= 2;

@@ -1,5 +1,6 @@
-// The host's drive map: which host path stands behind each DOS drive letter,
-// and raw sector reads from the devices and images behind the diskette drives.
+// The host's drive map: what stands behind each DOS drive letter, and raw
+// sector reads from the devices and images behind the diskette drives
+// (BATCHLEVEL_DRIVE_A and _B, else the system's own drives).
 #pragma once
 
 #include <stddef.h>
@@ -17,8 +18,8 @@ enum class DriveKind : uint8_t {
 DriveKind KindOfDrive(char letter);
 
 // The device or image behind diskette drive A or B: BATCHLEVEL_DRIVE_A and
-// BATCHLEVEL_DRIVE_B when set, else /dev/fd0 and /dev/fd1. nullptr for any
-// other letter. The path need not exist.
+// BATCHLEVEL_DRIVE_B when set, else the system's own drive. nullptr for
+// any other letter. The path need not exist.
 const char* DiskettePath(char letter);
 
 // Whether a device or image exists behind diskette drive A or B.
@@ -37,14 +38,6 @@ constexpr uint8_t GeneralFailure = 0x0C; // any other failure
 
 constexpr uint16_t RawSectorSize = 512;
 
-// Opens a device or image file for reading without ever blocking; only
-// block devices and regular files are accepted. Returns 0 with descriptor
-// set, or a disk error byte.
-uint8_t OpenDiskImage(const char* path, int& descriptor);
-
-// Reads exactly count bytes at offset from an open device or image.
-uint8_t ReadDiskBytes(int descriptor, uint64_t offset, void* buffer, size_t count);
-
 // Reads count bytes at byte offset from the device or image behind A: or B:.
 // A read that runs past the end gives SectorNotFound; nothing is partly
 // reported as success.
@@ -52,8 +45,5 @@ uint8_t ReadDisketteBytes(char letter, uint64_t offset, void* buffer, size_t cou
 
 // Reads count 512-byte sectors from firstSector on: the absolute disk read.
 uint8_t ReadDisketteSectors(char letter, uint32_t firstSector, uint16_t count, void* buffer);
-
-// The disk error byte for a failed open or read with this errno.
-uint8_t DiskErrorFromErrno(int error);
 
 } // namespace dos::host

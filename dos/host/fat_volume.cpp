@@ -1,7 +1,6 @@
 #include "dos/host/fat_volume.h"
 
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -118,7 +117,7 @@ uint8_t ClusterChain::Advance(const FatVolume& volume)
 }
 
 FatVolume::FatVolume(FatVolume&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1))
+    : file_(std::exchange(other.file_, os::NoFile))
     , parameters_(other.parameters_)
     , table_(std::move(other.table_))
     , tableShortfall_(other.tableShortfall_)
@@ -132,7 +131,7 @@ FatVolume& FatVolume::operator=(FatVolume&& other) noexcept
 {
     if (this != &other) {
         Close();
-        descriptor_ = std::exchange(other.descriptor_, -1);
+        file_ = std::exchange(other.file_, os::NoFile);
         parameters_ = other.parameters_;
         table_ = std::move(other.table_);
         tableShortfall_ = other.tableShortfall_;
@@ -147,9 +146,9 @@ FatVolume::~FatVolume() { Close(); }
 
 void FatVolume::Close()
 {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    descriptor_ = -1;
+    if (file_ != os::NoFile)
+        os::Close(file_);
+    file_ = os::NoFile;
     parameters_ = {};
     table_ = {};
     tableShortfall_ = disk_error::NotReady;
@@ -162,29 +161,29 @@ uint8_t FatVolume::Open(char letter) { return OpenPath(DiskettePath(letter)); }
 uint8_t FatVolume::OpenPath(const char* path)
 {
     Close();
-    int descriptor;
-    if (uint8_t outcome = OpenDiskImage(path, descriptor); outcome != disk_error::None)
+    os::File file;
+    if (uint8_t outcome = os::OpenDiskImage(path, file); outcome != disk_error::None)
         return outcome;
     uint8_t sector[RawSectorSize];
-    uint8_t outcome = ReadDiskBytes(descriptor, 0, sector, sizeof sector);
+    uint8_t outcome = os::ReadDiskBytes(file, 0, sector, sizeof sector);
     if (outcome == disk_error::None)
         outcome = ParseBootSector(sector, sizeof sector, parameters_);
     if (outcome != disk_error::None) {
-        ::close(descriptor);
+        os::Close(file);
         parameters_ = {};
         return outcome;
     }
-    descriptor_ = descriptor;
+    file_ = file;
 
     // The table is read only as far as the image goes: a boot sector may
     // claim a FAT far larger than the diskette, and an entry past the end
     // fails as its sector would.
     uint64_t start = uint64_t { parameters_.reservedSectors } * parameters_.bytesPerSector;
     uint64_t wanted = parameters_.tableBytes;
-    off_t end = ::lseek(descriptor, 0, SEEK_END);
+    uint64_t end;
     tableShortfall_ = disk_error::SectorNotFound;
-    if (end >= 0 && static_cast<uint64_t>(end) < start + wanted)
-        wanted = static_cast<uint64_t>(end) > start ? static_cast<uint64_t>(end) - start : 0;
+    if (os::DiskImageSize(file, end) && end < start + wanted)
+        wanted = end > start ? end - start : 0;
     table_.resize(wanted);
     if (uint8_t failure = ReadBytes(start, table_.data(), table_.size()); failure != disk_error::None) {
         table_ = {};
@@ -196,9 +195,9 @@ uint8_t FatVolume::OpenPath(const char* path)
 
 uint8_t FatVolume::ReadBytes(uint64_t offset, void* buffer, size_t count) const
 {
-    if (descriptor_ < 0)
+    if (file_ == os::NoFile)
         return disk_error::NotReady;
-    return ReadDiskBytes(descriptor_, offset, buffer, count);
+    return os::ReadDiskBytes(file_, offset, buffer, count);
 }
 
 uint8_t FatVolume::ReadFatEntry(uint16_t cluster, uint16_t& value) const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dos/host/drives.h"
+#include "dos/host/os.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -105,7 +106,7 @@ public:
     // The same for any path; tests use it on image files.
     uint8_t OpenPath(const char* path);
     void Close();
-    bool IsOpen() const { return descriptor_ >= 0; }
+    bool IsOpen() const { return file_ != os::NoFile; }
 
     const BootParameters& Parameters() const { return parameters_; }
 
@@ -134,7 +135,7 @@ public:
     uint8_t FindEntry(uint16_t directoryCluster, const char (&dosName)[11], DirectoryEntry& entry, bool& found) const;
 
 private:
-    int descriptor_ = -1;
+    os::File file_ = os::NoFile;
     BootParameters parameters_;
     // The first FAT as far as the image holds it, read once at the open: no
     // more than the entries of the volume's clusters, whatever size the boot

@@ -7,12 +7,11 @@
 #include "dos/host/drives.h"
 #include "dos/host/fat_volume.h"
 #include "dos/host/names.h"
+#include "dos/host/os.h"
 #include "dos/services.h"
 
-#include <ctime>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace dos::host {
 
@@ -39,33 +38,10 @@ void Split(const char* name, SplitName& split);
 // any directory is looked at.
 ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitName& split);
 
-// An open host directory, held by a descriptor that only looks names up
-// in it (O_PATH): a folder that may be searched but not read can still be
-// walked through, and no path, however long, stands between a program and
-// the folders it works in. Every host file service works from one; the
-// descriptor closes with it.
-class HostDirectory {
-public:
-    HostDirectory() = default;
-    HostDirectory(const HostDirectory&) = delete;
-    HostDirectory& operator=(const HostDirectory&) = delete;
-    ~HostDirectory() { Reset(-1); }
-
-    int Descriptor() const { return descriptor_; }
-    // Takes over descriptor, closing the one held before.
-    void Reset(int descriptor);
-    // Hands the descriptor over to the caller, who closes it.
-    int Release();
-    // Whether this is the host's root, which has no parent and shows no
-    // "." and "..".
-    bool IsRoot() const;
-    // A descriptor open for reading the directory's entries, or -1 with
-    // errno set.
-    int OpenForListing() const;
-
-private:
-    int descriptor_ = -1;
-};
+// Every host file service works from an open directory of the layer, so
+// that no path, however long, stands between a program and the folders it
+// works in.
+using HostDirectory = os::Directory;
 
 // The host directory that the directory components lead to. "." stays,
 // ".." goes up, and going above the root, a wildcard or a component that is
@@ -86,14 +62,11 @@ ErrorCode ErrorFromDiskError(uint8_t diskError);
 
 // --- Lookup (lookup.cpp) ---------------------------------------------------
 
-enum class EntryType : uint8_t { Directory, File, Other };
-
-EntryType TypeOf(const struct stat& status);
+using os::EntryType;
 
 struct HostEntry {
     std::string name;
-    EntryType type = EntryType::Other;
-    struct stat status { };
+    os::EntryStatus status;
 };
 
 // Whether a component can be a DOS name at all: DOS name characters and
@@ -119,7 +92,15 @@ void HideUncoveredSpellings(const HostDirectory& directory, std::string_view com
 
 // --- Stamps (stamps.cpp) ---------------------------------------------------
 
-// A host time as a DOS date and time, clamped to the years DOS can hold.
-void StampFromTime(time_t seconds, uint16_t& date, uint16_t& time);
+// A host time (seconds since 1970 UTC) as a DOS date and time in local
+// time, clamped to the years DOS can hold.
+void StampFromTime(int64_t seconds, uint16_t& date, uint16_t& time);
+
+// --- Names of listed entries (search.cpp) -----------------------------------
+
+// The DOS name of a listed entry and its text as a search record holds it:
+// the volume's own short name where the file system keeps one, else the
+// name's DOS name by the alias rule.
+void ListedNameOf(const os::ListedEntry& entry, DosName& name, char (&text)[13]);
 
 } // namespace dos::host

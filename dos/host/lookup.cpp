@@ -9,7 +9,7 @@
 // order, and the first that stands is the smallest. Only a name in the form
 // of an alias is looked for in a pass over the directory.
 //
-// On a Unix tree the usual case is the worst one: the host names are in
+// On a case-sensitive file system the usual case is the worst one: host names in
 // lower case, the DOS names in upper case, and lower case sorts last, so
 // every other spelling fails first, up to 2,047 failing status calls before
 // the one that stands (2,048 when the name is not there at all). No other
@@ -20,13 +20,8 @@
 // directory of 30,000 entries, the 2,047 failing calls of such a lookup
 // cost about a millisecond, well below one pass over the directory.
 #include "dos/host/files.h"
-#include "dos/host/host.h"
 
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace dos::host {
 namespace {
@@ -34,10 +29,11 @@ namespace {
 // Probing every spelling pays off once the directory is large against the
 // number of spellings: a status call costs about what reading this many
 // bytes of directory does. Both halves are guesses: the host says nothing
-// of what st_size of a directory means (ext4 gives the bytes of its blocks,
-// tmpfs a figure per entry, some file systems a count of entries or 0),
-// so a directory's size only roughly tells how long a pass over it takes.
-constexpr off_t DirectoryBytesPerProbe = 128;
+// of what the size of a directory means (ext4 gives the bytes of its
+// blocks, tmpfs a figure per entry, some file systems a count of entries
+// or 0), so a directory's size only roughly tells how long a pass over it
+// takes.
+constexpr uint64_t DirectoryBytesPerProbe = 128;
 
 bool IsLetter(char byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 
@@ -68,17 +64,16 @@ bool EqualIgnoringCase(std::string_view host, std::string_view upper)
 // user's that DOS could not see is neither met by Create New nor deleted in
 // its turn. A run deletes few names; past the limit, further spellings show.
 struct Identity {
-    dev_t device;
-    ino_t inode;
+    uint64_t parts[2];
 };
 constexpr int UncoveredLimit = 8;
 Identity uncovered[UncoveredLimit];
 int uncoveredCount = 0;
 
-bool Uncovered(const struct stat& status)
+bool Uncovered(const os::EntryStatus& status)
 {
     for (int index = 0; index < uncoveredCount; ++index)
-        if (uncovered[index].device == status.st_dev && uncovered[index].inode == status.st_ino)
+        if (uncovered[index].parts[0] == status.identity[0] && uncovered[index].parts[1] == status.identity[1])
             return true;
     return false;
 }
@@ -89,24 +84,22 @@ bool CouldBeAlias(const DosName& wanted) { return wanted[1] == '~' || wanted[2] 
 
 // Keeps the entry when it is a directory or a regular file (a symlink
 // followed) and the smallest one kept so far.
-bool Consider(int directory, std::string_view name, bool any, HostEntry& found)
+bool Consider(const HostDirectory& directory, std::string_view name, bool any, HostEntry& found)
 {
     if (any && name >= std::string_view(found.name))
         return false;
-    std::string path(name);
-    struct stat status;
-    if (::fstatat(directory, path.c_str(), &status, 0) != 0 || TypeOf(status) == EntryType::Other || Uncovered(status))
+    os::EntryStatus status;
+    if (os::StatusOf(directory, name, status) != Success || status.type == EntryType::Other || Uncovered(status))
         return false;
-    found.name = std::move(path);
+    found.name = name;
     found.status = status;
-    found.type = TypeOf(status);
     return true;
 }
 
 // Asks for each spelling of the upper-case 8.3 name in ascending byte order
 // (upper case sorts before lower case); the first that stands is the
 // smallest.
-bool ProbeSpellings(int directory, std::string_view upper, HostEntry& found)
+bool ProbeSpellings(const HostDirectory& directory, std::string_view upper, HostEntry& found)
 {
     int letters[DosNameLength];
     int letterCount = 0;
@@ -130,36 +123,29 @@ bool ProbeSpellings(int directory, std::string_view upper, HostEntry& found)
 // One pass over the directory. A wanted name that cannot be an alias is
 // compared with each host name's bytes ignoring case, with no hashing; one
 // that could be is compared with each host name's DOS name.
-bool PassOver(DIR* listing, const DosName& wanted, std::string_view upper, HostEntry& found)
+bool PassOver(const HostDirectory& directory, os::Listing& listing, const DosName& wanted, std::string_view upper,
+    HostEntry& found)
 {
     bool alias = CouldBeAlias(wanted);
     bool any = false;
-    while (const dirent* entry = ::readdir(listing)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+    os::ListedEntry entry;
+    while (listing.Next(entry)) {
         if (alias) {
             DosName dosName;
-            DosNameOf(name, dosName);
+            char text[13];
+            ListedNameOf(entry, dosName, text);
             if (std::memcmp(dosName, wanted, DosNameLength) != 0)
                 continue;
-        } else if (!EqualIgnoringCase(name, upper)) {
+        } else if (!EqualIgnoringCase(entry.name, upper)) {
             continue;
         }
-        if (Consider(::dirfd(listing), name, any, found))
+        if (Consider(directory, entry.name, any, found))
             any = true;
     }
     return any;
 }
 
 } // namespace
-
-EntryType TypeOf(const struct stat& status)
-{
-    if (S_ISDIR(status.st_mode))
-        return EntryType::Directory;
-    return S_ISREG(status.st_mode) ? EntryType::File : EntryType::Other;
-}
 
 bool CouldBeDosName(std::string_view component)
 {
@@ -172,15 +158,14 @@ bool CouldBeDosName(std::string_view component)
 ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view component, HostEntry& found)
 {
     ErrorCode failure = ErrorFileNotFound;
-    std::string exact(component);
-    if (::fstatat(directory.Descriptor(), exact.c_str(), &found.status, 0) == 0) {
-        found.type = TypeOf(found.status);
-        if (found.type != EntryType::Other && !Uncovered(found.status)) {
-            found.name = std::move(exact);
+    ErrorCode exact = os::StatusOf(directory, component, found.status);
+    if (exact == Success) {
+        if (found.status.type != EntryType::Other && !Uncovered(found.status)) {
+            found.name = component;
             return Success;
         }
-    } else if (errno != ENOENT) {
-        failure = ErrorFromErrno(errno);
+    } else if (exact != ErrorFileNotFound) {
+        failure = exact;
     }
     if (HasWildcards(component) || !CouldBeDosName(component))
         return failure;
@@ -188,9 +173,9 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
     // The directory must be readable for any but the exact name, whether
     // the lookup then reads it or not: a search, which must read it, finds
     // what a lookup finds.
-    int descriptor = directory.OpenForListing();
-    if (descriptor < 0)
-        return ErrorFromErrno(errno);
+    os::Listing listing;
+    if (ErrorCode outcome = listing.Start(directory); outcome != Success)
+        return outcome;
     DosName wanted;
     MakeTemplate(component, wanted);
     char text[13];
@@ -199,26 +184,21 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
     // A name that is no alias can only be the DOS name of a valid 8.3 host
     // name; when its text is none, no host name has it.
     bool valid = ValidDosName(text, checked) && std::memcmp(checked, wanted, DosNameLength) == 0;
-    if (!valid && !CouldBeAlias(wanted)) {
-        ::close(descriptor);
+    if (!valid && !CouldBeAlias(wanted))
         return failure;
+    // Where the system finds a name in any case, the exact lookup of a
+    // component that spells its 8.3 name has asked for every spelling at
+    // once, short names too: only an alias is left to look for. A component
+    // that DOS cuts to its name ("NAME.", a long extension) is looked for.
+    if (!CouldBeAlias(wanted) && os::NamesIgnoreCase() && EqualIgnoringCase(component, text))
+        return failure;
+    os::EntryStatus status;
+    if (!CouldBeAlias(wanted) && os::StatusOfDirectory(directory, status) == Success
+        && (uint64_t { 1 } << LetterCount(text)) * DirectoryBytesPerProbe <= status.size) {
+        listing.End();
+        return ProbeSpellings(directory, text, found) ? Success : failure;
     }
-    struct stat status;
-    if (!CouldBeAlias(wanted) && ::fstat(descriptor, &status) == 0
-        && (off_t { 1 } << LetterCount(text)) * DirectoryBytesPerProbe <= status.st_size) {
-        bool any = ProbeSpellings(descriptor, text, found);
-        ::close(descriptor);
-        return any ? Success : failure;
-    }
-    DIR* listing = ::fdopendir(descriptor);
-    if (!listing) {
-        ErrorCode error = ErrorFromErrno(errno);
-        ::close(descriptor);
-        return error;
-    }
-    bool any = PassOver(listing, wanted, text, found);
-    ::closedir(listing);
-    return any ? Success : failure;
+    return PassOver(directory, listing, wanted, text, found) ? Success : failure;
 }
 
 ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, HostEntry& existing)
@@ -238,7 +218,7 @@ void HideUncoveredSpellings(const HostDirectory& directory, std::string_view com
 {
     HostEntry other;
     while (uncoveredCount < UncoveredLimit && FindHostEntry(directory, component, other) == Success)
-        uncovered[uncoveredCount++] = { other.status.st_dev, other.status.st_ino };
+        uncovered[uncoveredCount++] = { { other.status.identity[0], other.status.identity[1] } };
 }
 
 } // namespace dos::host

@@ -1,44 +1,28 @@
 // Open, Create, Create New and Delete on the host: a named host entry
 // opened or made as a regular file, and the DOS devices.
 #include "dos/host/files.h"
-#include "dos/host/host.h"
-
-#include <cerrno>
-#include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
+#include "dos/host/handles.h"
 
 namespace dos::host {
 namespace {
 
 constexpr ErrorCode ErrorInvalidAccessCode = 0x0C;
 
-// Opens a name in a host directory (or, with AT_FDCWD, a host path) without
-// blocking and without taking a terminal, then accepts it only as a regular
-// file (or, for NUL, the null device).
-OpenResult OpenHostPath(int directory, const char* name, int flags, mode_t mode, bool deviceWanted)
+// A file that the layer opened, in the handle table. The file is read only
+// once the layer has answered, whatever order the arguments are worked out
+// in.
+OpenResult AddFile(ErrorCode opened, const os::File& file, OpenKind kind = OpenKind::HostFile)
 {
-    int descriptor = ::openat(directory, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-    if (descriptor < 0)
-        return { ErrorFromErrno(errno), NoHandle };
-    struct stat status;
-    bool accepted
-        = ::fstat(descriptor, &status) == 0 && (deviceWanted ? S_ISCHR(status.st_mode) : S_ISREG(status.st_mode));
-    if (!accepted) {
-        ::close(descriptor);
-        return { ErrorAccessDenied, NoHandle };
-    }
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    if (opened != Success)
+        return { opened, NoHandle };
     OpenEntry entry;
-    entry.kind = OpenKind::HostFile;
-    entry.descriptor = descriptor;
+    entry.kind = kind;
+    entry.file = file;
     OpenResult result = AddOpenFile(entry);
     if (result.error != Success)
-        ::close(descriptor);
+        os::Close(file);
     return result;
 }
-
-int FlagsOfAccess(uint8_t accessMode) { return accessMode == 0 ? O_RDONLY : accessMode == 1 ? O_WRONLY : O_RDWR; }
 
 // The host name under which a new file is made: the component itself when
 // it is a valid 8.3 name, else its 8.3 form as DOS would cut it. Empty when
@@ -61,43 +45,36 @@ std::string NewFileName(std::string_view component)
 // give a handle whose stamp is the moment of the opening, as a DOS kernel
 // gives a device's. Reading the printer gives nothing, so only a handle for
 // writing goes to the printer services.
-OpenResult OpenDevice(const SplitName& split, const DeviceName& device, int flags, bool createNew)
+OpenResult OpenDevice(const SplitName& split, const DeviceName& device, uint8_t access, bool createNew)
 {
     if (ErrorCode outcome = CheckDirectory(split); outcome != Success)
         return { outcome, NoHandle };
     if (createNew)
         return { ErrorFileExists, NoHandle };
-    bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    bool reading = access == 0;
     OpenResult opened { ErrorGeneralFailure, NoHandle };
+    os::File file = os::NoFile;
     switch (device.device) {
     case Device::Null:
-        opened = OpenHostPath(AT_FDCWD, "/dev/null", flags, 0, true);
+        opened = AddFile(os::OpenNull(reading, file), file, OpenKind::Device);
         break;
-    case Device::Console: {
-        int descriptor = ::fcntl(reading ? StandardInput : StandardOutput, F_DUPFD_CLOEXEC, 0);
-        if (descriptor < 0)
-            return { ErrorFromErrno(errno), NoHandle };
-        opened = AddOpenFile({ OpenKind::Device, descriptor });
-        if (opened.error != Success)
-            ::close(descriptor);
+    case Device::Console:
+        opened = AddFile(os::DuplicateStandard(reading ? StandardInput : StandardOutput, file), file, OpenKind::Device);
         break;
-    }
     case Device::Printer:
         if (!reading) {
-            opened = OpenPrinter(false);
+            opened = AddFile(os::OpenPrinter(file), file, OpenKind::Printer);
             break;
         }
         [[fallthrough]];
     case Device::Unmapped:
-        opened = AddOpenFile({ OpenKind::Device, -1 });
+        opened = AddOpenFile({ OpenKind::Device, os::NoFile });
         break;
     }
     if (opened.error != Success)
         return opened;
     OpenEntry* entry = FindOpenFile(opened.handle);
-    if (entry->kind == OpenKind::HostFile)
-        entry->kind = OpenKind::Device;
-    StampFromTime(std::time(nullptr), entry->date, entry->time);
+    StampFromTime(os::Now(), entry->date, entry->time);
     return opened;
 }
 
@@ -110,7 +87,7 @@ OpenResult CreateWith(const char* field, CreateMode mode)
     if (ErrorCode outcome = SplitField(field, name, split); outcome != Success)
         return { outcome, NoHandle };
     if (const DeviceName* device = DeviceNamed(split.final))
-        return OpenDevice(split, *device, O_RDWR, mode == CreateMode::New);
+        return OpenDevice(split, *device, 2, mode == CreateMode::New);
     if (split.kind == DriveKind::Diskette)
         return { ErrorAccessDenied, NoHandle };
 
@@ -125,9 +102,10 @@ OpenResult CreateWith(const char* field, CreateMode mode)
     if (lookup == Success) {
         if (mode == CreateMode::New)
             return { ErrorFileExists, NoHandle };
-        if (existing.type == EntryType::Directory || !(existing.status.st_mode & S_IWUSR))
+        if (existing.status.type == EntryType::Directory || !existing.status.writable)
             return { ErrorAccessDenied, NoHandle };
-        return OpenHostPath(directory.Descriptor(), existing.name.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW, 0, false);
+        os::File file = os::NoFile;
+        return AddFile(os::CreateFile(directory, existing.name, false, file), file);
     }
     if (lookup != ErrorFileNotFound)
         return { lookup, NoHandle };
@@ -137,17 +115,17 @@ OpenResult CreateWith(const char* field, CreateMode mode)
         return { ErrorPathNotFound, NoHandle };
     // A new file is made only where nothing stands, symlinks included: the
     // sort's work file must never be written through a planted link.
+    os::File file = os::NoFile;
     if (mode == CreateMode::New) {
-        // The ending signals wait from here until the new file is guarded,
-        // or one could end the run between the two and leave the file.
-        HoldEndingSignals();
-        OpenResult made = OpenHostPath(
-            directory.Descriptor(), created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, false);
+        // The endings wait from here until the new file is guarded, or one
+        // could end the run between the two and leave the file.
+        os::HoldEndings();
+        OpenResult made = AddFile(os::CreateFile(directory, created, true, file), file);
         if (made.error != Success)
-            LetEndingSignalsIn();
+            os::AllowEndings();
         return made;
     }
-    return OpenHostPath(directory.Descriptor(), created.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666, false);
+    return AddFile(os::CreateFile(directory, created, false, file), file);
 }
 
 } // namespace
@@ -169,10 +147,10 @@ ErrorCode DeleteFile(const char* field)
     if (ErrorCode outcome = FindNamedHostEntry(split, directory, existing); outcome != Success)
         return outcome;
     // DOS deletes neither directories nor read-only files.
-    if (existing.type == EntryType::Directory || !(existing.status.st_mode & S_IWUSR))
+    if (existing.status.type == EntryType::Directory || !existing.status.writable)
         return ErrorAccessDenied;
-    if (::unlinkat(directory.Descriptor(), existing.name.c_str(), 0) != 0)
-        return ErrorFromErrno(errno);
+    if (ErrorCode outcome = os::DeleteFile(directory, existing.name); outcome != Success)
+        return outcome;
     HideUncoveredSpellings(directory, split.final);
     return Success;
 }
@@ -190,7 +168,7 @@ OpenResult OpenFile(const char* field, uint8_t accessMode)
     if (splitOutcome != Success)
         return { splitOutcome, NoHandle };
     if (const DeviceName* device = DeviceNamed(split.final))
-        return OpenDevice(split, *device, FlagsOfAccess(accessMode), false);
+        return OpenDevice(split, *device, accessMode, false);
 
     if (split.kind == DriveKind::Diskette) {
         if (accessMode != 0)
@@ -224,13 +202,14 @@ OpenResult OpenFile(const char* field, uint8_t accessMode)
     HostEntry existing;
     if (ErrorCode outcome = FindNamedHostEntry(split, directory, existing); outcome != Success)
         return { outcome, NoHandle };
-    if (existing.type == EntryType::Directory)
+    if (existing.status.type == EntryType::Directory)
         return { ErrorAccessDenied, NoHandle };
     // The owner's write permission is the read-only attribute; DOS refuses
     // to open a read-only file for writing, whoever asks.
-    if (accessMode != 0 && !(existing.status.st_mode & S_IWUSR))
+    if (accessMode != 0 && !existing.status.writable)
         return { ErrorAccessDenied, NoHandle };
-    return OpenHostPath(directory.Descriptor(), existing.name.c_str(), FlagsOfAccess(accessMode), 0, false);
+    os::File file = os::NoFile;
+    return AddFile(os::OpenFile(directory, existing.name, accessMode, file), file);
 }
 
 OpenResult CreateFile(const char* field) { return CreateWith(field, CreateMode::Replace); }

@@ -4,19 +4,8 @@
 #include "dos/host/files.h"
 #include "dos/name_field.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace dos::host {
 namespace {
-
-// A descriptor that serves to look names up in a directory, which needs
-// the right to search it, not to read it.
-#ifdef O_PATH
-constexpr int LookupOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int LookupOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 bool IsSeparator(char character) { return character == '\\' || character == '/'; }
 
@@ -60,34 +49,9 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
     return split.refused ? ErrorPathNotFound : Success;
 }
 
-void HostDirectory::Reset(int descriptor)
-{
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    descriptor_ = descriptor;
-}
-
-int HostDirectory::Release()
-{
-    int descriptor = descriptor_;
-    descriptor_ = -1;
-    return descriptor;
-}
-
-bool HostDirectory::IsRoot() const
-{
-    struct stat here;
-    struct stat root;
-    return ::fstat(descriptor_, &here) == 0 && ::stat("/", &root) == 0 && here.st_dev == root.st_dev
-        && here.st_ino == root.st_ino;
-}
-
-int HostDirectory::OpenForListing() const { return ::openat(descriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-
 ErrorCode ResolveHostDirectory(const SplitName& split, HostDirectory& directory)
 {
-    directory.Reset(::open(split.fromRoot ? "/" : ".", LookupOnly));
-    if (directory.Descriptor() < 0)
+    if ((split.fromRoot ? os::OpenRoot(directory) : os::OpenCurrent(directory)) != Success)
         return ErrorPathNotFound;
     for (int index = 0; index < split.directoryCount; ++index) {
         std::string_view component = split.directories[index];
@@ -95,20 +59,21 @@ ErrorCode ResolveHostDirectory(const SplitName& split, HostDirectory& directory)
             continue;
         std::string name;
         if (component == "..") {
-            if (directory.IsRoot())
+            if (os::IsRoot(directory))
                 return ErrorPathNotFound;
             name = "..";
         } else {
             if (HasWildcards(component))
                 return ErrorPathNotFound;
             HostEntry entry;
-            if (FindHostEntry(directory, component, entry) != Success || entry.type != EntryType::Directory)
+            if (FindHostEntry(directory, component, entry) != Success || entry.status.type != EntryType::Directory)
                 return ErrorPathNotFound;
             name = std::move(entry.name);
         }
-        directory.Reset(::openat(directory.Descriptor(), name.c_str(), LookupOnly));
-        if (directory.Descriptor() < 0)
+        HostDirectory child;
+        if (os::OpenSubdirectory(directory, name, child) != Success)
             return ErrorPathNotFound;
+        directory = std::move(child);
     }
     return Success;
 }
@@ -156,8 +121,8 @@ namespace dos {
 using namespace host;
 
 // Two spellings name the same host directory when they lead to the same
-// device and inode; the current drive is always the host's C:, so a search
-// on a diskette never looks through the current directory.
+// entry of the machine; the current drive is always the host's C:, so a
+// search on a diskette never looks through the current directory.
 bool SearchesCurrentDirectory(const char* field)
 {
     char name[MaxNameLength + 1];
@@ -165,13 +130,14 @@ bool SearchesCurrentDirectory(const char* field)
     if (SplitField(field, name, split) != Success || split.kind != DriveKind::Host)
         return false;
     HostDirectory directory;
-    if (ResolveHostDirectory(split, directory) != Success)
+    HostDirectory current;
+    if (ResolveHostDirectory(split, directory) != Success || os::OpenCurrent(current) != Success)
         return false;
-    struct stat searched;
-    struct stat current;
-    if (::fstat(directory.Descriptor(), &searched) != 0 || ::stat(".", &current) != 0)
+    os::EntryStatus searched;
+    os::EntryStatus here;
+    if (os::StatusOfDirectory(directory, searched) != Success || os::StatusOfDirectory(current, here) != Success)
         return false;
-    return searched.st_dev == current.st_dev && searched.st_ino == current.st_ino;
+    return searched.identity[0] == here.identity[0] && searched.identity[1] == here.identity[1];
 }
 
 } // namespace dos

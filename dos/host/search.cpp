@@ -3,10 +3,7 @@
 // volume's directory, and the device names that every directory holds.
 #include "dos/host/files.h"
 
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <unistd.h>
 
 namespace dos::host {
 namespace {
@@ -27,7 +24,8 @@ struct Search {
     DosName searchTemplate {};
     uint8_t mask = 0;
     // Host directories.
-    DIR* listing = nullptr;
+    HostDirectory directory;
+    os::Listing listing;
     int dotEntriesLeft = 0; // "." and ".." still to offer, in a subdirectory
     bool exactAllowed = false; // the final component has no wildcards
     std::string exactName;
@@ -49,9 +47,8 @@ uint32_t searchGeneration = 0;
 
 void EndSearch(Search& search)
 {
-    if (search.listing)
-        ::closedir(search.listing);
-    search.listing = nullptr;
+    search.listing.End();
+    search.directory = HostDirectory {};
     search.volume.Close();
     search.exactName.clear();
     search.searchable = true;
@@ -122,21 +119,28 @@ void FillRecord(SearchRecord& record, const DosName& name, uint8_t found, uint16
     FormatDosName(name, record.name);
 }
 
-uint32_t SizeOf(const struct stat& status)
+uint32_t SizeOf(const os::EntryStatus& status)
 {
-    if (S_ISDIR(status.st_mode))
+    if (status.type == EntryType::Directory)
         return 0;
-    return status.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(status.st_size);
+    return status.size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(status.size);
 }
 
 // The fields from the entry's status, for a search that wants everything.
-void FillFromStatus(SearchRecord& record, uint8_t found, const struct stat& status)
+void FillFromStatus(SearchRecord& record, uint8_t found, const os::EntryStatus& status)
 {
-    if (!(status.st_mode & S_IWUSR))
+    if (!status.writable)
         found |= attribute::ReadOnly;
     uint16_t date, time;
-    StampFromTime(status.st_mtime, date, time);
+    StampFromTime(status.modified, date, time);
     FillFields(record, found, date, time, SizeOf(status));
+}
+
+// The attributes that a search shows for an entry of a known type.
+uint8_t FoundAttributes(const os::EntryStatus& status)
+{
+    uint8_t kept = status.attributes & (attribute::Hidden | attribute::System | attribute::Archive);
+    return static_cast<uint8_t>(kept | (status.type == EntryType::Directory ? attribute::Directory : 0));
 }
 
 // The one entry that a search of a directory that cannot be read finds:
@@ -147,9 +151,7 @@ ErrorCode OfferSingle(Search& search, SearchRecord& record, SearchFill fill)
         return ErrorNoMoreFiles;
     search.singlePending = false;
     const HostEntry& entry = search.single;
-    uint8_t found = entry.type == EntryType::Directory ? attribute::Directory : attribute::Archive;
-    if (entry.name[0] == '.' && entry.name != "." && entry.name != "..")
-        found |= attribute::Hidden;
+    uint8_t found = FoundAttributes(entry.status);
     if (!MaskSelects(found, search.mask))
         return ErrorNoMoreFiles;
     DosName name;
@@ -165,13 +167,13 @@ ErrorCode OfferSingle(Search& search, SearchRecord& record, SearchFill fill)
     return Success;
 }
 
-// The next matching entry of a host directory. NamesOnly classifies by the
-// directory entry's type and calls stat only for links and unknown types;
+// The next matching entry of a host directory. NamesOnly takes the type
+// that the listing tells and asks for a status only where it tells none;
 // either way, no entry of a directory that cannot be searched is offered,
 // since none of them can be given a status.
 ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
 {
-    if (!search.listing)
+    if (!search.listing.Started())
         return OfferSingle(search, record, fill);
     if (!search.searchable)
         return ErrorNoMoreFiles;
@@ -181,56 +183,39 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         MakeTemplate(dots, name);
         if (!MatchesTemplate(search.searchTemplate, name))
             continue;
-        struct stat status;
+        os::EntryStatus status;
         if (fill == SearchFill::NamesOnly)
             FillFields(record, attribute::Directory, 0, 0, 0);
-        else if (::fstatat(::dirfd(search.listing), dots, &status, 0) == 0)
+        else if (os::StatusOf(search.directory, dots, status) == Success)
             FillFromStatus(record, attribute::Directory, status);
         else
             continue;
         FormatDosName(name, record.name);
         return Success;
     }
-    for (;;) {
-        const dirent* entry = ::readdir(search.listing);
-        if (!entry)
-            return ErrorNoMoreFiles;
-        const char* text = entry->d_name;
-        if (text[0] == '.' && (text[1] == '\0' || (text[1] == '.' && text[2] == '\0')))
-            continue;
+    os::ListedEntry entry;
+    while (search.listing.Next(entry)) {
         DosName name;
         char recordText[13];
-        EntryNameOf(text, name, recordText);
-        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == text))
+        ListedNameOf(entry, name, recordText);
+        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == entry.name))
             continue;
-
-        struct stat status;
-        bool haveStatus = false;
-        EntryType type;
-        if (fill == SearchFill::NamesOnly && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
-            type = entry->d_type == DT_DIR ? EntryType::Directory
-                : entry->d_type == DT_REG  ? EntryType::File
-                                           : EntryType::Other;
-        } else {
-            if (::fstatat(::dirfd(search.listing), text, &status, 0) != 0)
-                continue; // a dangling link
-            haveStatus = true;
-            type = TypeOf(status);
-        }
-        if (type == EntryType::Other)
+        bool needStatus = !entry.hasStatus && (fill != SearchFill::NamesOnly || entry.status.type == EntryType::Other);
+        if (needStatus && os::StatusOf(search.directory, entry.name, entry.status) != Success)
+            continue; // a dangling link
+        if (entry.status.type == EntryType::Other)
             continue;
-        uint8_t found = type == EntryType::Directory ? attribute::Directory : attribute::Archive;
-        if (text[0] == '.')
-            found |= attribute::Hidden;
+        uint8_t found = FoundAttributes(entry.status);
         if (!MaskSelects(found, search.mask))
             continue;
-        if (fill == SearchFill::NamesOnly || !haveStatus)
+        if (fill == SearchFill::NamesOnly || !(entry.hasStatus || needStatus))
             FillFields(record, found, 0, 0, 0);
         else
-            FillFromStatus(record, found, status);
+            FillFromStatus(record, found, entry.status);
         std::memcpy(record.name, recordText, sizeof record.name);
         return Success;
     }
+    return ErrorNoMoreFiles;
 }
 
 ErrorCode NextVolumeMatch(Search& search, SearchRecord& record)
@@ -271,16 +256,14 @@ ErrorCode NextMatch(Search& search, SearchRecord& record, SearchFill fill)
 // directory that cannot be searched gives no entry at all.
 ErrorCode StartHostSearch(const SplitName& split, Search& search)
 {
-    HostDirectory directory;
+    HostDirectory& directory = search.directory;
     if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
         return outcome;
     search.exactAllowed = !HasWildcards(split.final);
-    bool root = directory.IsRoot();
-    int descriptor = directory.OpenForListing();
-    if (descriptor < 0) {
-        int error = errno;
+    bool root = os::IsRoot(directory);
+    if (ErrorCode listed = search.listing.Start(directory); listed != Success) {
         if (!search.exactAllowed)
-            return error == EACCES ? ErrorAccessDenied : ErrorPathNotFound;
+            return listed == ErrorAccessDenied ? ErrorAccessDenied : ErrorPathNotFound;
         ErrorCode outcome = FindHostEntry(directory, split.final, search.single);
         if (outcome != Success)
             return outcome == ErrorFileNotFound ? ErrorNoMoreFiles : outcome;
@@ -288,13 +271,8 @@ ErrorCode StartHostSearch(const SplitName& split, Search& search)
         search.singlePending = !(dots && root);
         return Success;
     }
-    search.listing = ::fdopendir(descriptor);
-    if (!search.listing) {
-        ::close(descriptor);
-        return ErrorPathNotFound;
-    }
-    struct stat status;
-    search.searchable = ::fstatat(descriptor, ".", &status, 0) == 0;
+    os::EntryStatus status;
+    search.searchable = os::StatusOf(directory, ".", status) == Success;
     search.dotEntriesLeft = root || !(search.mask & attribute::Directory) ? 0 : 2;
     if (search.exactAllowed)
         search.exactName = split.final;
@@ -325,12 +303,22 @@ ErrorCode FindDevice(const SplitName& split, const DeviceName& device, SearchRec
     record.reserved[0] = static_cast<uint8_t>(split.letter);
     std::memcpy(&record.reserved[1], name, DosNameLength);
     uint16_t date, time;
-    StampFromTime(std::time(nullptr), date, time);
+    StampFromTime(os::Now(), date, time);
     FillRecord(record, name, attribute::Device, date, time, 0);
     return Success;
 }
 
 } // namespace
+
+void ListedNameOf(const os::ListedEntry& entry, DosName& name, char (&text)[13])
+{
+    if (!entry.shortName.empty() && ValidDosName(entry.shortName, name)) {
+        FormatDosName(name, text);
+        return;
+    }
+    EntryNameOf(entry.name.data(), name, text);
+}
+
 } // namespace dos::host
 
 namespace dos {

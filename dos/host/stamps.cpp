@@ -1,32 +1,32 @@
 // DOS stamps of host files: the modification time in local time, in the
 // two-second steps and the years that a DOS stamp holds.
 #include "dos/host/files.h"
-#include "dos/host/host.h"
+#include "dos/host/handles.h"
 
 namespace dos::host {
 
-void StampFromTime(time_t seconds, uint16_t& date, uint16_t& time)
+void StampFromTime(int64_t seconds, uint16_t& date, uint16_t& time)
 {
     constexpr uint16_t EarliestDate = 1 << 5 | 1, EarliestTime = 0; // 1980-01-01 00:00:00
     constexpr uint16_t LatestDate = 127 << 9 | 12 << 5 | 31,
                        LatestTime = 23 << 11 | 59 << 5 | 29; // 2107-12-31 23:59:58
-    struct tm local;
+    os::CivilTime local;
     // A time too far off for a year to hold it lies before 1980 or after
     // 2107 by its sign, just as a year that does hold it.
-    bool shown = localtime_r(&seconds, &local) != nullptr;
-    if (shown ? local.tm_year + 1900 < 1980 : seconds < 0) {
+    bool shown = os::LocalTime(seconds, local);
+    if (shown ? local.year < 1980 : seconds < 0) {
         date = EarliestDate;
         time = EarliestTime;
         return;
     }
-    if (!shown || local.tm_year + 1900 > 2107) {
+    if (!shown || local.year > 2107) {
         date = LatestDate;
         time = LatestTime;
         return;
     }
-    int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    date = static_cast<uint16_t>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | second / 2);
+    int second = local.second > 59 ? 59 : local.second;
+    date = static_cast<uint16_t>((local.year - 1980) << 9 | local.month << 5 | local.day);
+    time = static_cast<uint16_t>(local.hour << 11 | local.minute << 5 | second / 2);
 }
 
 } // namespace dos::host
@@ -36,7 +36,7 @@ using namespace host;
 
 ErrorCode GetFileDateTime(Handle handle, FileStamp& stamp)
 {
-    int descriptor = handle <= StandardError ? handle : -1;
+    os::File file = handle <= StandardError ? os::StandardFile(handle) : os::NoFile;
     if (OpenEntry* entry = FindOpenFile(handle)) {
         // A volume file keeps the stamp stored on the volume, a device (the
         // printer too) the moment it was opened.
@@ -44,13 +44,13 @@ ErrorCode GetFileDateTime(Handle handle, FileStamp& stamp)
             stamp = UnpackStamp(entry->date, entry->time);
             return Success;
         }
-        descriptor = entry->descriptor;
+        file = entry->file;
     }
-    struct stat status;
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
+    os::EntryStatus status;
+    if (file == os::NoFile || os::StatusOfFile(file, status) != Success)
         return ErrorInvalidHandle;
     uint16_t date, time;
-    StampFromTime(status.st_mtime, date, time);
+    StampFromTime(status.modified, date, time);
     stamp = UnpackStamp(date, time);
     return Success;
 }

@@ -1,7 +1,7 @@
 // Fuzzes the command tail's rebuild from the host's arguments and the word
 // splitting: the input is either a raw tail record or arguments separated by
 // zero bytes, as the first byte chooses.
-#include "dos/host/host.h"
+#include "dos/host/posix/posix.h"
 #include "frame/words.h"
 #include "require.h"
 
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    dos::host::SetArguments(static_cast<int>(arguments.size()), argv.data());
+    dos::host::posix::SetArguments(static_cast<int>(arguments.size()), argv.data());
 
     CommandTail tail;
     ReadCommandTail(tail);

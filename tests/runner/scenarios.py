@@ -12,8 +12,9 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
-# freedos is FreeDOS on QEMU, bochs the same FreeDOS disk on Bochs.
-PLATFORMS = ("host", "dosbox", "freedos", "bochs")
+# freedos is FreeDOS on QEMU, bochs the same FreeDOS disk on Bochs, windows
+# the Windows programs in cmd.exe under wine.
+PLATFORMS = ("host", "dosbox", "freedos", "bochs", "windows")
 # "dos" names every DOS platform at once.
 PLATFORM_GROUPS = {
     "host": ("host",),
@@ -21,6 +22,7 @@ PLATFORM_GROUPS = {
     "freedos": ("freedos",),
     "bochs": ("bochs",),
     "dos": ("dosbox", "freedos", "bochs"),
+    "windows": ("windows",),
 }
 # The changes that a case may make between two of its runs, while DOS runs
 # on, and the platforms that can make them.

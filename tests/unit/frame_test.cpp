@@ -1,6 +1,7 @@
 // The run frame on the host: the tail rebuilt from the arguments, the
 // fixed-width line, and the exit status taken from the low byte.
-#include "dos/host/host.h"
+#include "dos/host/handles.h"
+#include "dos/host/posix/posix.h"
 #include "frame/frame.h"
 
 #include <cstdio>
@@ -25,7 +26,7 @@ GuardedTail ReadTailFrom(std::vector<std::string> arguments)
     std::vector<char*> argv { const_cast<char*>("program") };
     for (auto& argument : arguments)
         argv.push_back(argument.data());
-    dos::host::SetArguments(static_cast<int>(argv.size()), argv.data());
+    dos::host::posix::SetArguments(static_cast<int>(argv.size()), argv.data());
     GuardedTail guarded;
     std::memset(&guarded, 0x55, sizeof guarded);
     frame::ReadCommandTail(guarded.tail);

@@ -1,5 +1,6 @@
 // How host names appear to DOS: templates, their match, and the DOS names
 // and aliases of host names, each against a table of cases.
+#include "dos/host/files.h"
 #include "dos/host/names.h"
 
 #include <cstring>
@@ -176,6 +177,40 @@ TEST(HostNames, FormatForTheSearchRecord)
         std::memset(text, 'x', sizeof text);
         dos::host::FormatDosName(name, text);
         EXPECT_STREQ(text, test.text);
+    }
+}
+
+// A listed entry goes by the volume's own short name where the file system
+// keeps one (Windows), else by its DOS name under the alias rule: a volume
+// without short names, and every POSIX host. A short name that is no valid
+// 8.3 name is not taken.
+struct ListedCase {
+    const char* name;
+    const char* shortName;
+    const char* expected; // the record's text
+};
+
+const ListedCase ListedCases[] = {
+    { "A Long Name.text", "ALONGN~1.TEX", "ALONGN~1.TEX" }, { "A Long Name.text", "", nullptr },
+    { "A Long Name.text", "A LONG.TEX", nullptr }, { "readme.txt", "", "README.TXT" },
+    { "\x01"
+      "caf\xc3\xa9.txt",
+        "", nullptr }, // a name that the code page cannot hold
+};
+
+TEST(HostNames, ListedEntryTakesTheVolumeShortNameElseTheAlias)
+{
+    for (const auto& test : ListedCases) {
+        dos::host::os::ListedEntry entry;
+        entry.name = test.name;
+        entry.shortName = test.shortName;
+        DosName name;
+        char text[13];
+        dos::host::ListedNameOf(entry, name, text);
+        char aliasText[13];
+        DosName alias;
+        dos::host::EntryNameOf(test.name, alias, aliasText);
+        EXPECT_STREQ(text, test.expected ? test.expected : aliasText) << test.name << " / " << test.shortName;
     }
 }
 

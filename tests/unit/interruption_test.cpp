@@ -3,7 +3,7 @@
 // guarded name since; and one that comes between the creation of the file
 // and its guard waits for the guard. Each case runs in a child process that
 // the signal ends.
-#include "dos/host/host.h"
+#include "dos/host/os.h"
 #include "dos/services.h"
 
 #include <csignal>
@@ -45,7 +45,7 @@ protected:
         if (child == 0) {
             if (::chdir(directory.c_str()) != 0)
                 ::_exit(1);
-            dos::host::CatchEndingSignals();
+            dos::host::os::CatchEndings();
             dos::OpenResult created = dos::CreateNewFile(WorkFile);
             if (created.error != dos::Success)
                 ::_exit(2);
@@ -96,7 +96,7 @@ TEST_F(Interruption, ASignalBetweenCreationAndGuardWaitsForTheGuard)
         if (child == 0) {
             if (::chdir(directory.c_str()) != 0)
                 ::_exit(1);
-            dos::host::CatchEndingSignals();
+            dos::host::os::CatchEndings();
             dos::OpenResult created = dos::CreateNewFile(WorkFile);
             if (created.error != dos::Success)
                 ::_exit(2);

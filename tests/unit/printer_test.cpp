@@ -2,7 +2,6 @@
 // ever blocking, and the print file's line sent again at its close when the
 // device did not take it. Each test ends the process through SIGALRM if it
 // runs past its bound, so a blocking open or write fails instead of hanging.
-#include "dos/host/host.h"
 #include "tools/inkready/print_file.h"
 
 #include <cerrno>
@@ -71,8 +70,8 @@ protected:
 TEST_F(PrinterFifo, OpensNothingThatIsNotThere)
 {
     // Create New is refused as for a device name; neither creates the path.
-    EXPECT_EQ(dos::host::OpenPrinter(true).error, dos::ErrorFileExists);
-    auto opened = dos::host::OpenPrinter(false);
+    EXPECT_EQ(dos::CreateNewFile("PRN").error, dos::ErrorFileExists);
+    auto opened = dos::CreateFile("PRN");
     EXPECT_EQ(opened.error, dos::ErrorFileNotFound);
     EXPECT_EQ(opened.handle, dos::NoHandle);
     struct stat status;

@@ -1,7 +1,8 @@
-// The printer device on the host: a device, FIFO or file that is opened and
-// written without blocking. A device that does not take the bytes in time
-// has failed, as a printer that is not ready fails on DOS.
-#include "dos/host/host.h"
+// The printer device on a POSIX host: a device, FIFO or file that is
+// opened and written without blocking. A device that does not take the
+// bytes in time has failed, as a printer that is not ready fails on DOS.
+#include "dos/host/os.h"
+#include "dos/host/posix/posix.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,7 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace dos::host {
+namespace dos::host::os {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -41,41 +42,33 @@ void WaitForPrinter(int descriptor)
 
 } // namespace
 
-OpenResult OpenPrinter(bool createNew)
+ErrorCode OpenPrinter(File& file)
 {
-    // PRN is a device name that always exists, so DOS refuses to make it
-    // anew; only Create gives a handle.
-    if (createNew)
-        return { ErrorFileExists, NoHandle };
-
     // Never create anything, and never wait: a FIFO with no reader fails at
     // once with ENXIO instead of blocking until one comes.
     int descriptor = ::open(PrinterPath(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC);
     if (descriptor < 0)
-        return { ErrorFromErrno(errno), NoHandle };
-
+        return posix::ErrorFromErrno(errno);
     // A FIFO whose reader goes away fails the write with EPIPE; the signal
     // that would come with it must not end the run.
     std::signal(SIGPIPE, SIG_IGN);
-
-    auto result = AddOpenFile({ OpenKind::Printer, descriptor, 0, 0 });
-    if (result.error != Success)
-        ::close(descriptor);
-    return result;
+    file = descriptor;
+    return Success;
 }
 
-TransferResult WriteToPrinter(int descriptor, const void* bytes, uint16_t count)
+Transfer WriteToPrinter(File file, const void* bytes, size_t count)
 {
+    int descriptor = static_cast<int>(file);
     auto* next = static_cast<const char*>(bytes);
-    uint16_t written = 0;
+    size_t written = 0;
     while (written < count) {
         ssize_t result = ::write(descriptor, next + written, count - written);
         if (result > 0) {
-            written = static_cast<uint16_t>(written + result);
+            written += static_cast<size_t>(result);
             continue;
         }
         if (result < 0 && errno != EAGAIN && errno != EINTR)
-            return { ErrorFromErrno(errno), written };
+            return { posix::ErrorFromErrno(errno), written };
         if (waitLeft <= Clock::duration::zero())
             return { ErrorGeneralFailure, written };
         WaitForPrinter(descriptor);
@@ -83,4 +76,4 @@ TransferResult WriteToPrinter(int descriptor, const void* bytes, uint16_t count)
     return { Success, written };
 }
 
-} // namespace dos::host
+} // namespace dos::host::os

@@ -9,8 +9,9 @@
 // - a pipe that is full, or a standard output left non-blocking by whoever
 //   shared it with us, is waited for, and the block goes on where the last
 //   write left it;
-// - a signal that ends the run writes out every Write that the block had
-//   taken before the signal came, and never part of one.
+// - an ending from outside (a signal, where the layer has them) writes out
+//   every Write that the block had taken before the ending came, and never
+//   part of one.
 // Only a reader that has gone loses what is left, since it is nobody's any
 // more.
 //
@@ -18,19 +19,17 @@
 // of filling or writing it. So a Write counts as taken only once all its
 // bytes are in the block (committed), and the handler writes from what has
 // been sent up to what is committed. While a write of the block is under way
-// the handler cannot know how much of it the kernel took, so it leaves the
+// the handler cannot know how much of it the system took, so it leaves the
 // ending to the writer, which ends the run as soon as its write returns.
-// A signal that comes in the instant after the flag is set and before the
-// write reaches the kernel waits for that write as well; should the reader
-// never read again, a second signal ends the run at once.
-#include "dos/host/host.h"
+// An ending that comes in the instant after the flag is set and before the
+// write reaches the system waits for that write as well; should the reader
+// never read again, a second ending ends the run at once.
+#include "dos/host/handles.h"
+#include "dos/host/os.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace dos::host {
 namespace {
@@ -48,44 +47,18 @@ std::atomic<uint32_t> committed { 0 };
 std::atomic<uint32_t> sent { 0 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
-// Set while a write of the block is in the kernel; endingSignal is the
-// signal that came meanwhile, for the writer to end the run by.
+// Set while a write of the block is with the system; pendingEnding is the
+// ending that came meanwhile, for the writer to end the run by.
 volatile sig_atomic_t writing = 0;
-volatile sig_atomic_t endingSignal = 0;
-
-void WaitForRoom(int descriptor)
-{
-    pollfd room { descriptor, POLLOUT, 0 };
-    ::poll(&room, 1, -1);
-}
+volatile sig_atomic_t pendingEnding = 0;
 
 } // namespace
-
-size_t WriteWaitingForRoom(int descriptor, const void* bytes, size_t count)
-{
-    const char* from = static_cast<const char*>(bytes);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t written = ::write(descriptor, from + done, count - done);
-        if (written > 0) {
-            done += static_cast<size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            WaitForRoom(descriptor);
-            continue;
-        }
-        break;
-    }
-    return done;
-}
 
 bool GatherStandardOutput(const void* bytes, uint16_t count)
 {
     if (target == Target::NotYetAsked)
-        target = ::isatty(StandardOutput) ? Target::Terminal : Target::Other;
+        target = os::KindOf(os::StandardFile(StandardOutput)) == os::HandleKind::Console ? Target::Terminal
+                                                                                         : Target::Other;
     if (target == Target::Terminal)
         return false;
     uint32_t filled = committed.load(std::memory_order_relaxed);
@@ -108,21 +81,19 @@ void FlushStandardOutput()
             break;
         writing = 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        ssize_t written = ::write(StandardOutput, block + from, to - from);
-        int error = errno;
-        if (written > 0)
-            sent.store(from + static_cast<uint32_t>(written), std::memory_order_relaxed);
+        os::Transfer written = os::Write(os::StandardFile(StandardOutput), block + from, to - from);
+        if (written.count > 0)
+            sent.store(from + static_cast<uint32_t>(written.count), std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         writing = 0;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (endingSignal != 0)
-            EndBySignal(endingSignal);
-        if (written > 0 || error == EINTR)
+        if (pendingEnding != 0)
+            os::EndByEnding(pendingEnding);
+        // Nothing written without a failure is an interruption, or a full
+        // pipe that the layer has waited on: the block goes on where it was
+        // left.
+        if (written.error == Success)
             continue;
-        if (error == EAGAIN || error == EWOULDBLOCK) {
-            WaitForRoom(StandardOutput);
-            continue;
-        }
         break; // the reader has gone
     }
     // Emptied in this order, the handler never sees more committed than
@@ -132,11 +103,11 @@ void FlushStandardOutput()
     sent.store(0, std::memory_order_relaxed);
 }
 
-bool LeaveEndingToWriter(int signal)
+bool LeaveEndingToWriter(int ending)
 {
     if (!writing)
         return false;
-    endingSignal = signal;
+    pendingEnding = ending;
     return true;
 }
 
@@ -146,7 +117,7 @@ void WriteGatheredOutputAtEnding()
     uint32_t from = sent.load(std::memory_order_relaxed);
     uint32_t to = committed.load(std::memory_order_relaxed);
     if (from < to)
-        WriteWaitingForRoom(StandardOutput, block + from, to - from);
+        os::WriteAll(os::StandardFile(StandardOutput), block + from, to - from);
 }
 
 } // namespace dos::host

@@ -2,20 +2,18 @@
 // default action ends the process removes a guarded work file and writes
 // out the gathered standard output, then ends the process as the signal
 // itself would have ended it.
-#include "dos/host/files.h"
-#include "dos/host/host.h"
-#include "dos/services.h"
+#include "dos/host/handles.h"
+#include "dos/host/os.h"
 
 #include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace dos::host {
+namespace dos::host::os {
 namespace {
 
 // The signals whose default action ends the process, as signal(7) lists
@@ -97,13 +95,25 @@ void RemoveGuardedFileThenEnd(int signal)
         RestoreDefaultActions();
         return;
     }
-    EndBySignal(signal);
+    EndByEnding(signal);
+}
+
+void Ignore(int signal)
+{
+    struct sigaction ignoring { };
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    ::sigaction(signal, &ignoring, nullptr);
 }
 
 } // namespace
 
-void CatchEndingSignals()
+void CatchEndings()
 {
+    // A program that writes into "| head -1" goes on to its own end and
+    // exit status, as its lines are written without a result.
+    Ignore(SIGPIPE);
+
     sigemptyset(&endingSet);
     for (int signal : EndingSignals)
         sigaddset(&endingSet, signal);
@@ -132,15 +142,11 @@ void CatchEndingSignals()
     // program sees the failure as DOS would see a full disk, and ends as it
     // does then, its work file removed.
     struct sigaction before { };
-    if (::sigaction(SIGXFSZ, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
-        struct sigaction ignoring { };
-        ignoring.sa_handler = SIG_IGN;
-        sigemptyset(&ignoring.sa_mask);
-        ::sigaction(SIGXFSZ, &ignoring, nullptr);
-    }
+    if (::sigaction(SIGXFSZ, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
+        Ignore(SIGXFSZ);
 }
 
-void EndBySignal(int signal)
+void EndByEnding(int signal)
 {
     // Every ending signal goes back to its default action and is let in, so
     // that a further one ends the run at once should the reader keep the
@@ -154,7 +160,7 @@ void EndBySignal(int signal)
     ::_exit(128 + signal);
 }
 
-void HoldEndingSignals()
+void HoldEndings()
 {
     if (held)
         return;
@@ -162,7 +168,7 @@ void HoldEndingSignals()
     held = true;
 }
 
-void LetEndingSignalsIn()
+void AllowEndings()
 {
     if (!held)
         return;
@@ -171,49 +177,26 @@ void LetEndingSignalsIn()
     ::sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
-} // namespace dos::host
-
-namespace dos {
-using namespace host;
-
-// The signal handlers are in place from the start of the run
-// (CatchEndingSignals), so there is nothing to make ready.
-void PrepareWorkFileGuard() { }
-
-void GuardWorkFile(const char* field, Handle handle)
+bool GuardFile(const Directory& directory, std::string_view name, File file)
 {
-    ReleaseWorkFile();
-    // However the guarding goes, the signals that Create New held come in
-    // once it is done.
-    struct LetInAtReturn {
-        ~LetInAtReturn() { LetEndingSignalsIn(); }
-    } letIn;
-    OpenEntry* entry = FindOpenFile(handle);
+    ReleaseFile();
     struct stat opened;
-    if (!entry || entry->descriptor < 0 || ::fstat(entry->descriptor, &opened) != 0)
-        return;
-    char name[MaxNameLength + 1];
-    SplitName split;
-    HostDirectory directory;
-    HostEntry named;
-    if (SplitField(field, name, split) != Success || split.kind != DriveKind::Host
-        || FindNamedHostEntry(split, directory, named) != Success)
-        return;
-    // The name must lead to the very file that is open, or there is nothing
-    // that a handler could safely remove.
-    if (named.status.st_dev != opened.st_dev || named.status.st_ino != opened.st_ino)
-        return;
-    if (named.name.size() >= sizeof guardedName)
-        return;
-    std::memcpy(guardedName, named.name.c_str(), named.name.size() + 1);
-    guardedFolder = directory.Release();
+    if (name.size() >= sizeof guardedName || ::fstat(static_cast<int>(file), &opened) != 0)
+        return false;
+    int folder = ::fcntl(static_cast<int>(directory.native), F_DUPFD_CLOEXEC, 0);
+    if (folder < 0)
+        return false;
+    std::memcpy(guardedName, name.data(), name.size());
+    guardedName[name.size()] = '\0';
+    guardedFolder = folder;
     guardedDevice = opened.st_dev;
     guardedInode = opened.st_ino;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guarded = 1;
+    return true;
 }
 
-void ReleaseWorkFile()
+void ReleaseFile()
 {
     guarded = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -222,4 +205,4 @@ void ReleaseWorkFile()
     guardedFolder = -1;
 }
 
-} // namespace dos
+} // namespace dos::host::os

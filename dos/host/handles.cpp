@@ -1,0 +1,189 @@
+// The process, console and handle services over the operating-system
+// layer: the command tail, the work area, the end of a run, and the handle
+// table with the transfers on its handles.
+#include "dos/host/handles.h"
+
+#include "dos/host/os.h"
+#include "dos/services.h"
+
+#include <cstdlib>
+
+#ifndef BATCHLEVEL_HOST_WORK_AREA
+#define BATCHLEVEL_HOST_WORK_AREA (4u << 20)
+#endif
+
+namespace dos::host {
+namespace {
+
+// DOS keeps at most 126 characters of command tail, then the CR.
+constexpr int LongestTail = 126;
+constexpr int FirstFreeHandle = 5;
+constexpr int HandleLimit = 20;
+constexpr ErrorCode WriteFault = 0x1D;
+
+OpenEntry openFiles[HandleLimit];
+bool handleInUse[HandleLimit];
+
+os::File FileOf(Handle handle)
+{
+    if (handle < FirstFreeHandle)
+        return handle <= StandardError ? os::StandardFile(handle) : os::NoFile;
+    auto* entry = FindOpenFile(handle);
+    return entry ? entry->file : os::NoFile;
+}
+
+} // namespace
+
+OpenResult AddOpenFile(const OpenEntry& entry)
+{
+    for (int handle = FirstFreeHandle; handle < HandleLimit; ++handle) {
+        if (!handleInUse[handle]) {
+            handleInUse[handle] = true;
+            openFiles[handle] = entry;
+            return { Success, static_cast<Handle>(handle) };
+        }
+    }
+    return { 0x04, NoHandle };
+}
+
+OpenEntry* FindOpenFile(Handle handle)
+{
+    if (handle < FirstFreeHandle || handle >= HandleLimit || !handleInUse[handle])
+        return nullptr;
+    return &openFiles[handle];
+}
+
+} // namespace dos::host
+
+namespace dos {
+using namespace host;
+
+DosVersion GetDosVersion() { return { 5, 0 }; }
+
+RawTail GetCommandTail()
+{
+    // Asked of the layer each time: a test may hand the same process other
+    // arguments.
+    static char text[LongestTail + 1];
+    int count = os::ReadCommandTail(text, LongestTail);
+    text[count] = '\r';
+    return { static_cast<uint8_t>(count), text };
+}
+
+WorkArea GetWorkArea()
+{
+    static uint8_t area[BATCHLEVEL_HOST_WORK_AREA];
+    // The platform may give less, as a machine with less memory would: the
+    // environment variable of the same name asks for a smaller area, so that
+    // a test makes the sort use its work file with a handful of names.
+    uint32_t size = sizeof area;
+    if (const char* smaller = std::getenv("BATCHLEVEL_HOST_WORK_AREA")) {
+        unsigned long bytes = std::strtoul(smaller, nullptr, 10);
+        if (bytes < size)
+            size = static_cast<uint32_t>(bytes);
+    }
+    return { area, size };
+}
+
+void TerminateWithReturnCode(uint8_t code)
+{
+    FlushStandardOutput();
+    os::Exit(code);
+}
+
+void CloseAllFiles()
+{
+    for (int handle = 0; handle < HandleLimit; ++handle)
+        if (FindOpenFile(static_cast<Handle>(handle)))
+            CloseFile(static_cast<Handle>(handle));
+}
+
+// A pending Ctrl-C reaches the layer's ending handler, which ends the run.
+void CheckStandardInputStatus() { }
+
+DeviceInformation GetDeviceInformation(Handle handle)
+{
+    constexpr uint16_t ConsoleInput = 0x01;
+    constexpr uint16_t ConsoleOutput = 0x02;
+    constexpr uint16_t DriveC = 2;
+    switch (os::KindOf(FileOf(handle))) {
+    case os::HandleKind::Console:
+        return { Success, device::CharacterDevice | ConsoleInput | ConsoleOutput };
+    case os::HandleKind::Device:
+        return { Success, device::CharacterDevice };
+    case os::HandleKind::DiskFile:
+        return { Success, DriveC };
+    case os::HandleKind::Invalid:
+        break;
+    }
+    return { ErrorInvalidHandle, 0 };
+}
+
+TransferResult Write(Handle handle, const void* bytes, uint16_t count)
+{
+    if (handle == StandardOutput && GatherStandardOutput(bytes, count))
+        return { Success, count };
+    auto* entry = FindOpenFile(handle);
+    if (!entry || entry->kind != OpenKind::HostFile)
+        FlushStandardOutput(); // what shows beside standard output keeps its order
+    if (entry && entry->kind == OpenKind::Printer) {
+        auto sent = os::WriteToPrinter(entry->file, bytes, count);
+        return { sent.error, static_cast<uint16_t>(sent.count) };
+    }
+    if (entry && entry->kind == OpenKind::Device && entry->file == os::NoFile)
+        return { WriteFault, 0 }; // a device with nothing behind it takes nothing
+    os::File file = FileOf(handle);
+    if (file == os::NoFile)
+        return { ErrorInvalidHandle, 0 };
+    // A DOS write takes every byte or fails: a short write, a signal or a
+    // full pipe goes on where it left off.
+    size_t done = 0;
+    while (done < count) {
+        auto written = os::Write(file, static_cast<const char*>(bytes) + done, count - done);
+        if (written.error != Success) {
+            if (done == 0)
+                return { written.error, 0 };
+            break;
+        }
+        done += written.count;
+    }
+    return { Success, static_cast<uint16_t>(done) };
+}
+
+TransferResult Read(Handle handle, void* bytes, uint16_t count)
+{
+    if (handle < FirstFreeHandle)
+        FlushStandardOutput();
+    if (auto* entry = FindOpenFile(handle); entry && entry->kind == OpenKind::Device && entry->file == os::NoFile)
+        return { Success, 0 }; // and gives nothing
+    os::File file = FileOf(handle);
+    if (file == os::NoFile)
+        return { ErrorInvalidHandle, 0 };
+    auto got = os::Read(file, bytes, count);
+    return { got.error, static_cast<uint16_t>(got.count) };
+}
+
+SeekResult Seek(Handle handle, int32_t offset, SeekOrigin origin)
+{
+    os::File file = FileOf(handle);
+    if (file == os::NoFile)
+        return { ErrorInvalidHandle, 0 };
+    auto position = os::Seek(file, offset, origin);
+    return { position.error, static_cast<uint32_t>(position.offset) };
+}
+
+ErrorCode CloseFile(Handle handle)
+{
+    auto* entry = FindOpenFile(handle);
+    if (!entry)
+        return ErrorInvalidHandle;
+    // A file made by Create New and closed unguarded lets the endings in as
+    // a guard would.
+    os::AllowEndings();
+    ErrorCode outcome = entry->file != os::NoFile ? os::Close(entry->file) : Success;
+    handleInUse[handle] = false;
+    *entry = OpenEntry {};
+    return outcome;
+}
+
+} // namespace dos

@@ -1,0 +1,60 @@
+// errno as DOS error numbers, for files and for the diskette drives.
+#include "dos/host/drives.h"
+#include "dos/host/posix/posix.h"
+
+#include <cerrno>
+
+namespace dos::host::posix {
+
+ErrorCode ErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0:
+        return Success;
+    case ENOENT:
+        return ErrorFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return ErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+        return ErrorAccessDenied;
+    case EMFILE:
+    case ENFILE:
+        return 0x04; // too many open files
+    case EBADF:
+        return ErrorInvalidHandle;
+    case ENOMEM:
+        return ErrorInsufficientMemory;
+    case EEXIST:
+        return ErrorFileExists;
+    case ENOSPC:
+    case EDQUOT:
+        return 0x27; // disk full
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return ErrorDriveNotReady;
+    default:
+        return ErrorGeneralFailure;
+    }
+}
+
+uint8_t DiskErrorFromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return disk_error::NotReady;
+    default:
+        return disk_error::GeneralFailure;
+    }
+}
+
+} // namespace dos::host::posix

@@ -1,0 +1,27 @@
+// What the parts of the POSIX layer share: the one place where errno
+// becomes a DOS error number, and the program's arguments, from which the
+// command tail is rebuilt.
+#pragma once
+
+#include "dos/host/os.h"
+#include "dos/services.h"
+
+#include <sys/stat.h>
+
+namespace dos::host::posix {
+
+// errno as the DOS error number that DOS would give for the same failure.
+ErrorCode ErrorFromErrno(int error);
+
+// The disk error byte for a failed open or read of a diskette's device or
+// image with this errno.
+uint8_t DiskErrorFromErrno(int error);
+
+// The status of an entry as the DOS view needs it; the attributes are
+// left to the caller, who knows the entry's name.
+void FillStatus(const struct stat& status, os::EntryStatus& entry);
+
+// Records the program's arguments; the command tail is rebuilt from them.
+void SetArguments(int argc, char** argv);
+
+} // namespace dos::host::posix

@@ -1,0 +1,53 @@
+// Win32 errors as DOS error numbers, in one place for the whole layer.
+#include "dos/host/win32/win32.h"
+
+namespace dos::host::win32 {
+
+ErrorCode ErrorFromWin32(DWORD error)
+{
+    switch (error) {
+    case ERROR_SUCCESS:
+        return Success;
+    case ERROR_FILE_NOT_FOUND:
+        return ErrorFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ErrorPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return 0x04; // too many open files
+    case ERROR_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_DELETE_PENDING:
+        return ErrorAccessDenied;
+    case ERROR_INVALID_HANDLE:
+        return ErrorInvalidHandle;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ErrorInsufficientMemory;
+    case ERROR_INVALID_DRIVE:
+        return ErrorInvalidDrive;
+    case ERROR_WRITE_PROTECT:
+        return 0x13; // write-protected disk
+    case ERROR_NOT_READY:
+        return ErrorDriveNotReady;
+    case ERROR_SHARING_VIOLATION:
+        return 0x20; // sharing violation
+    case ERROR_LOCK_VIOLATION:
+        return 0x21; // lock violation
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+        return 0x27; // disk full
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return ErrorFileExists;
+    default:
+        return ErrorGeneralFailure;
+    }
+}
+
+} // namespace dos::host::win32

@@ -1,0 +1,48 @@
+// What the parts of the Windows layer share: the one place where a Win32
+// error becomes a DOS error number, and the conversions between the DOS
+// view's name bytes and the UTF-16 names of the system.
+#pragma once
+
+#include "dos/services.h"
+
+#include <string>
+#include <string_view>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// The layer's own CreateFile and DeleteFile keep their names: the Win32
+// calls are made by their wide names.
+#undef CreateFile
+#undef DeleteFile
+
+namespace dos::host::win32 {
+
+// GetLastError's value as the DOS error number for the same failure.
+ErrorCode ErrorFromWin32(DWORD error);
+
+// The DOS view's bytes of a name as UTF-16: OEM code-page bytes, or a name
+// that starts with the odd-name mark and holds UTF-8. false when the bytes
+// name nothing the system can hold.
+bool WideOf(std::string_view bytes, std::wstring& wide);
+
+// A UTF-16 name as the DOS view's bytes: its OEM code-page bytes when every
+// character converts exactly, else the odd-name mark and UTF-8.
+std::string BytesOf(std::wstring_view wide);
+
+// The UTF-16 path of name inside the directory whose UTF-16 path is
+// directory, in the form that no path length limits.
+std::wstring LongPath(const std::wstring& directory, std::wstring_view name);
+
+// The path of a directory handed across the layer, and back.
+std::wstring DirectoryPath(const std::string& path);
+std::string PathText(const std::wstring& path);
+
+// A path from the environment (in the ANSI code page, as the C runtime
+// gives it) as UTF-16.
+std::wstring WideOfEnvironment(const char* text);
+
+// Seconds since 1970 of a FILETIME.
+int64_t SecondsOf(const FILETIME& stamp);
+
+} // namespace dos::host::win32

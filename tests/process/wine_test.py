@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""What the Windows programs do under wine where a scenario's batch file
+cannot show it: a command tail with a character that the console's code
+page lacks, and a reader of standard output that goes away after the
+first line while the work file exists.
+
+wine starts a program with the Unix arguments turned into a Windows command
+line, so a tail can hold any character here, which a batch file in the OEM
+code page cannot.
+
+Usage: wine_test.py --prefix WINE_PREFIX PROGRAMS_DIRECTORY
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runner"))
+import run_wine  # noqa: E402
+
+HANG_LIMIT_SECONDS = 60
+# 2,500 lines of 81 bytes: more than the 64 KiB block and the pipe together.
+NAMES = 20000
+WORK_FILE = "WILDROLL.$$$"
+
+PROGRAMS = None
+PREFIX = None
+
+
+def wine(program, *arguments, **options):
+    env = dict(run_wine.wine_environment(PREFIX), **options.pop("env", {}))
+    return subprocess.Popen(["wine", os.path.join(PROGRAMS, program)] + list(arguments), env=env,
+                            stdin=subprocess.DEVNULL, **options)
+
+
+class Tails(unittest.TestCase):
+    def test_a_character_outside_the_code_page_is_one_byte_that_names_nothing(self):
+        # SPANIT counts the parameter's characters: the euro sign, which
+        # code page 437 lacks, is one, and no file is found under it.
+        cases = [("SPANIT.EXE", ["\u20acx"], 2), ("SPANIT.EXE", ["A\U0001f600B"], 3)]
+        for program, arguments, status in cases:
+            with self.subTest(arguments=arguments):
+                run = wine(program, *arguments, stdout=subprocess.DEVNULL)
+                self.assertEqual(run.wait(HANG_LIMIT_SECONDS), status)
+
+    def test_a_name_outside_the_code_page_is_found_under_its_alias_only(self):
+        folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
+        try:
+            open(os.path.join(folder, "\u20acuro.txt"), "w").close()
+            for pattern, count in (("*.TXT", b"  1\r\n"), ("\u20acuro.txt", b"  0\r\n")):
+                with self.subTest(pattern=pattern):
+                    with tempfile.TemporaryFile() as output:
+                        run = wine("MATCHSUM.EXE", pattern, stdout=output, cwd=folder)
+                        run.wait(HANG_LIMIT_SECONDS)
+                        output.seek(0)
+                        self.assertEqual(output.read(), count)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class ClosedPipe(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
+        for number in range(NAMES):
+            open(os.path.join(self.folder, f"N{number:05d}.DAT"), "w").close()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_a_reader_that_goes_after_the_first_line_ends_the_writing_quietly(self):
+        # With a small key area the sort works from its file while it lists.
+        env = {"BATCHLEVEL_HOST_WORK_AREA": "4096"}
+        with tempfile.TemporaryFile() as errors:
+            run = wine("WILDROLL.EXE", "*.DAT", stdout=subprocess.PIPE, stderr=errors, cwd=self.folder, env=env)
+            first = run.stdout.readline()
+            run.stdout.close()
+            status = run.wait(HANG_LIMIT_SECONDS)
+            errors.seek(0)
+            stderr = errors.read()
+        self.assertTrue(first.startswith(b"    N00000   N00001"), first)
+        # The run goes on to its own end and status: the count of names, as
+        # the low byte of 20,000.
+        self.assertEqual(status, NAMES % 256)
+        self.assertEqual(stderr, b"")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, WORK_FILE)))
+
+
+def main():
+    global PROGRAMS, PREFIX
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("programs")
+    arguments, rest = parser.parse_known_args()
+    PROGRAMS = os.path.abspath(arguments.programs)
+    PREFIX = os.path.abspath(arguments.prefix)
+    if run_wine.make_prefix(PREFIX) != 0:
+        return 1
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Runs scenarios against the Windows programs of a build, under wine.
+
+Every case of a scenario file runs from one batch file in one `wine cmd /c`
+start, since a start costs seconds: each case in a directory of its own,
+its standard output redirected to a file, its exit status written beside it
+from %ERRORLEVEL%. The wine prefix lives in the build folder; --make-prefix
+makes it once for a test run (under a time limit, tried twice) and keeps its
+wineserver running, --stop-prefix stops that server, and only that one.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenarios  # noqa: E402
+
+PREFIX_TIME_LIMIT_SECONDS = 120
+BATCH_TIME_LIMIT_SECONDS = 600
+# The environment names that a case may set; each case starts with none.
+QUIET = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+CASE_VARIABLES = ("BATCHLEVEL_DRIVE_A", "BATCHLEVEL_DRIVE_B", "BATCHLEVEL_PRN", "BATCHLEVEL_HOST_WORK_AREA")
+
+
+def wine_environment(prefix):
+    """Keeps wine from offering to install anything and from writing its own
+    messages, and points it at the prefix of this build."""
+    return dict(os.environ, WINEPREFIX=prefix, WINEDLLOVERRIDES="mscoree,mshtml=", WINEDEBUG="-all", TZ="UTC")
+
+
+def make_prefix(prefix):
+    env = wine_environment(prefix)
+    # Written once the prefix is complete, so that a prefix that a stopped
+    # run left half made is made again.
+    marker = os.path.join(prefix, "batchlevel-prefix-made")
+
+    for attempt in (1, 2):
+        if os.path.exists(marker):
+            break
+        shutil.rmtree(prefix, ignore_errors=True)
+        os.makedirs(prefix)
+        try:
+            # Nothing of wine is captured: a wineserver that a start leaves
+            # behind would hold the pipes open. The server is started to
+            # stay, so that wineboot need not wait for it to go idle, and is
+            # stopped again, which saves the registry.
+            subprocess.run(["wineserver", "-p"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            booted = subprocess.run(["wine", "wineboot", "-i"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            subprocess.run(["wineserver", "-k"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            subprocess.run(["wineserver", "-w"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+            if booted.returncode == 0 and os.path.exists(os.path.join(prefix, "system.reg")):
+                open(marker, "w").close()
+        except subprocess.TimeoutExpired:
+            subprocess.run(["wineserver", "-k"], env=env, **QUIET)
+            print(f"making the wine prefix took over {PREFIX_TIME_LIMIT_SECONDS} s (attempt {attempt})")
+    if not os.path.exists(marker):
+        print("no wine prefix")
+        return 1
+    # A diskette drive or printer of the machine would show through the
+    # prefix's device links; the cases name their own.
+    for name in os.listdir(os.path.join(prefix, "dosdevices")):
+        if name not in ("c:", "z:"):
+            os.remove(os.path.join(prefix, "dosdevices", name))
+    # The server stays until --stop-prefix, so that each scenario file does
+    # not pay for its start. The services that wine starts with its first
+    # program stay as long, holding what that program had open: they start
+    # here, with nothing of a caller's open.
+    subprocess.run(["wineserver", "-p"], env=env, **QUIET)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=PREFIX_TIME_LIMIT_SECONDS, **QUIET)
+    return 0
+
+
+def stop_prefix(prefix):
+    subprocess.run(["wineserver", "-k"], env=wine_environment(prefix), **QUIET)
+    return 0
+
+
+def run_program(program, prefix):
+    """Runs one program under wine, its output shown, its status passed on.
+
+    The output goes through a file: the wine processes that the start leaves
+    running would hold a pipe open after the program ends."""
+    sys.stdout.flush()
+    with tempfile.TemporaryFile() as output:
+        result = subprocess.run(["wine", program], env=wine_environment(prefix), stdin=subprocess.DEVNULL,
+                                stdout=output, stderr=subprocess.STDOUT, timeout=BATCH_TIME_LIMIT_SECONDS)
+        output.seek(0)
+        sys.stdout.buffer.write(output.read())
+    return result.returncode
+
+
+def windows_path(path):
+    """A host path as wine shows it: drive Z: is the host's root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def cmd_command_line(run):
+    """The run's line as cmd.exe must read it to hand the program the tail
+    as written: cmd.exe takes ^ for its escape and & | < > for its own
+    outside quotes, so there each is escaped with ^."""
+    line = scenarios.dos_command_line(run)
+    escaped, quoted = [], False
+    for character in line:
+        if character == '"':
+            quoted = not quoted
+        elif not quoted and character in "^&|<>":
+            escaped.append("^")
+        escaped.append(character)
+    return "".join(escaped)
+
+
+def case_commands(number, case, directory, images, out, work):
+    label = scenarios.case_label(number)
+    values = {name: windows_path(os.path.join(work, "nothing-here")) for name in CASE_VARIABLES[:3]}
+    values["BATCHLEVEL_HOST_WORK_AREA"] = ""
+    if case.drive_a in images:
+        values["BATCHLEVEL_DRIVE_A"] = windows_path(images[case.drive_a])
+    if case.drive_b in images:
+        values["BATCHLEVEL_DRIVE_B"] = windows_path(images[case.drive_b])
+    if isinstance(case.printer, bytes):
+        printer = os.path.join(work, label + ".PRN")
+        open(printer, "wb").close()
+        values["BATCHLEVEL_PRN"] = windows_path(printer)
+    for name, value in case.host_env.items():
+        for image, path in images.items():
+            value = value.replace("{image:" + image + "}", windows_path(path))
+        values[name] = value.replace("{dir}", windows_path(directory))
+    lines = [f"CD /D {windows_path(directory)}"]
+    lines += [f"SET {name}={value}" for name, value in values.items()]
+    for index, run in enumerate(case.runs):
+        result = windows_path(os.path.join(out, scenarios.run_label(number, index)))
+        # The redirection comes first, so that a tail that ends in a digit is
+        # not taken for the handle of a redirection.
+        lines.append(f">{result}.TXT {cmd_command_line(run)}")
+        lines.append(f">{result}.RC ECHO %ERRORLEVEL%")
+    return lines
+
+
+def missing_program(case, programs):
+    """Why the case cannot run with this build's programs, or None."""
+    for run in case.runs:
+        if not run.batch and not os.path.exists(os.path.join(programs, run.program + ".EXE")):
+            return f"this build has no {run.program}.EXE"
+    return None
+
+
+def run_file(path, programs, prefix, work):
+    fixtures, cases = scenarios.parse_file(path)
+    results, runnable = [], []
+    for case in cases:
+        reason = case.skip_reason("windows") or missing_program(case, programs)
+        if reason:
+            results.append((True, f"skip {case.source}: {case.title} (not on Windows: {reason})"))
+        else:
+            runnable.append(case)
+    if not runnable:
+        return results, 0.0
+    out = os.path.join(work, "OUT")
+    os.makedirs(out)
+    images = {}
+    for case in runnable:
+        named = [case.drive_a, case.drive_b] + [n for n in fixtures if any("{image:" + n + "}" in v for v in case.host_env.values())]
+        for name in named:
+            if name in fixtures and name not in images:
+                images[name] = os.path.join(work, name + ".img")
+                scenarios.build_image(fixtures[name], images[name], os.path.join(work, "staging-" + name))
+    lines = ["@ECHO OFF", f"SET PATH={windows_path(programs)};%PATH%"]
+    numbered = list(enumerate(runnable, 1))
+    for number, case in numbered:
+        directory = os.path.join(work, scenarios.case_label(number))
+        os.makedirs(directory)
+        if case.fixture:
+            scenarios.build_directory(fixtures[case.fixture], directory)
+        for run in case.runs:
+            if run.batch:
+                scenarios.install_batch_file(case, run, directory)
+        lines += case_commands(number, case, directory, images, out, work)
+    lines += [f">{windows_path(os.path.join(out, 'DONE.TXT'))} ECHO done"]
+    batch = os.path.join(work, "RUN.BAT")
+    with open(batch, "wb") as handle:
+        handle.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+    started = time.monotonic()
+    try:
+        subprocess.run(["wine", "cmd", "/c", windows_path(batch)], env=wine_environment(prefix), cwd=work,
+                       timeout=BATCH_TIME_LIMIT_SECONDS, **QUIET)
+    except subprocess.TimeoutExpired:
+        results.append((False, f"FAIL {path}: the batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
+    seconds = time.monotonic() - started
+
+    def left_behind(label, name):
+        return os.path.lexists(os.path.join(work, label, name))
+
+    def size_of(label, name):
+        target = os.path.join(work, label, name)
+        return os.path.getsize(target) if os.path.isfile(target) else None
+
+    # Files on drive A are looked for on the image that case had there.
+    by_image = {}
+    for number, case in numbered:
+        by_image.setdefault(images.get(case.drive_a), []).append((number, case))
+    for image, group in by_image.items():
+        results += scenarios.collect_results(out, group, "windows", left_behind, size_of, image)
+    for number, case in numbered:
+        if isinstance(case.printer, bytes):
+            with open(os.path.join(work, scenarios.case_label(number) + ".PRN"), "rb") as handle:
+                received = handle.read()
+            if received != case.printer:
+                results.append((False, f"FAIL {case.source}: the printer received {received!r}, expected {case.printer!r}"))
+    return results, seconds
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--prefix", required=True, help="the wine prefix of this test run")
+    parser.add_argument("--make-prefix", action="store_true")
+    parser.add_argument("--stop-prefix", action="store_true")
+    parser.add_argument("--run-program", help="a Windows program to run under wine, its status passed on")
+    parser.add_argument("--programs", help="build directory that holds the programs")
+    parser.add_argument("--keep", action="store_true", help="keep the work directory")
+    parser.add_argument("scenario_files", nargs="*")
+    arguments = parser.parse_args()
+    prefix = os.path.abspath(arguments.prefix)
+    if arguments.make_prefix:
+        return make_prefix(prefix)
+    if arguments.stop_prefix:
+        return stop_prefix(prefix)
+    if make_prefix(prefix) != 0:
+        return 1
+    if arguments.run_program:
+        return run_program(arguments.run_program, prefix)
+    programs = arguments.programs = os.path.abspath(arguments.programs)
+    results = []
+    total = 0.0
+    for path in arguments.scenario_files:
+        # In the build folder, where wine's drive Z: shows it.
+        work = os.path.join(programs, "wine-cases", os.path.splitext(os.path.basename(path))[0])
+        subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        try:
+            file_results, seconds = run_file(path, programs, prefix, work)
+            results += file_results
+            total += seconds
+        except scenarios.ScenarioError as error:
+            results.append((False, f"FAIL {path}\n  {error}"))
+        finally:
+            if not arguments.keep:
+                subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
+                shutil.rmtree(work, ignore_errors=True)
+            else:
+                print(f"kept {work}")
+    scenarios.record_results(arguments, "windows", results)
+    print(f"wine time: {total:.1f} s")
+    return scenarios.report(results)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
