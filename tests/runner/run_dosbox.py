@@ -9,10 +9,8 @@ IF ERRORLEVEL tests that it shares among all cases.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -83,19 +81,14 @@ def main():
             image_name = None if case.drive_a == scenarios.EMPTY_DRIVE else case.drive_a
             groups.setdefault(image_name, []).append(case)
         for image_name, group in groups.items():
-            work = tempfile.mkdtemp(prefix="batchlevel-dosbox-")
-            try:
-                numbered = list(enumerate(group, 1))
-                group_results, seconds = run_group(image_name, numbered, fixtures, arguments.programs, work)
-                results += group_results
-                total_seconds += seconds
-            except (scenarios.ScenarioError, subprocess.TimeoutExpired) as error:
-                results += [(False, f"FAIL {case.source}: {case.title}\n  {error}") for case in group]
-            finally:
-                if not arguments.keep:
-                    shutil.rmtree(work, ignore_errors=True)
-                else:
-                    print(f"kept {work}")
+            with scenarios.work_folder(arguments, prefix="batchlevel-dosbox-") as work:
+                try:
+                    numbered = list(enumerate(group, 1))
+                    group_results, seconds = run_group(image_name, numbered, fixtures, arguments.programs, work)
+                    results += group_results
+                    total_seconds += seconds
+                except (scenarios.ScenarioError, subprocess.TimeoutExpired) as error:
+                    results += [(False, f"FAIL {case.source}: {case.title}\n  {error}") for case in group]
     scenarios.record_results(arguments, "dosbox", results)
     print(f"DOSBox time: {total_seconds:.1f} s")
     return scenarios.report(results)

@@ -2,10 +2,8 @@
 """Runs scenarios against the host programs of a build."""
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenarios  # noqa: E402
@@ -99,15 +97,11 @@ def main():
     for path in arguments.scenario_files:
         fixtures, cases = scenarios.parse_file(path)
         for case in cases:
-            work = tempfile.mkdtemp(prefix="batchlevel-host-")
-            try:
-                results.append(run_case(case, fixtures, arguments.programs, work))
-            except scenarios.ScenarioError as error:
-                results.append((False, f"FAIL {case.source}: {case.title}\n  {error}"))
-            finally:
-                if not arguments.keep:
-                    subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
-                    shutil.rmtree(work, ignore_errors=True)
+            with scenarios.work_folder(arguments, prefix="batchlevel-host-") as work:
+                try:
+                    results.append(run_case(case, fixtures, arguments.programs, work))
+                except scenarios.ScenarioError as error:
+                    results.append((False, f"FAIL {case.source}: {case.title}\n  {error}"))
     scenarios.record_results(arguments, "host", results)
     return scenarios.report(results)
 

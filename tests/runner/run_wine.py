@@ -238,22 +238,14 @@ def main():
     total = 0.0
     for path in arguments.scenario_files:
         # In the build folder, where wine's drive Z: shows it.
-        work = os.path.join(programs, "wine-cases", os.path.splitext(os.path.basename(path))[0])
-        subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
-        shutil.rmtree(work, ignore_errors=True)
-        os.makedirs(work)
-        try:
-            file_results, seconds = run_file(path, programs, prefix, work)
-            results += file_results
-            total += seconds
-        except scenarios.ScenarioError as error:
-            results.append((False, f"FAIL {path}\n  {error}"))
-        finally:
-            if not arguments.keep:
-                subprocess.run(["chmod", "-R", "u+rwx", work], capture_output=True)
-                shutil.rmtree(work, ignore_errors=True)
-            else:
-                print(f"kept {work}")
+        folder = os.path.join(programs, "wine-cases", os.path.splitext(os.path.basename(path))[0])
+        with scenarios.work_folder(arguments, path=folder) as work:
+            try:
+                file_results, seconds = run_file(path, programs, prefix, work)
+                results += file_results
+                total += seconds
+            except scenarios.ScenarioError as error:
+                results.append((False, f"FAIL {path}\n  {error}"))
     scenarios.record_results(arguments, "windows", results)
     print(f"wine time: {total:.1f} s")
     return scenarios.report(results)

@@ -3,6 +3,7 @@
 The format is described in tests/scenarios/README.md.
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -761,6 +762,30 @@ def main_arguments(description, more=None):
     arguments = parser.parse_args()
     arguments.programs = os.path.abspath(arguments.programs)
     return arguments
+
+
+@contextlib.contextmanager
+def work_folder(arguments, prefix=None, path=None):
+    """A folder for one group of cases: a new temporary one (prefix), or path
+    made empty. It is removed afterwards, with whatever permissions a case
+    took away from it, unless --keep asked to keep it."""
+    if path is None:
+        path = tempfile.mkdtemp(prefix=prefix)
+    else:
+        remove_folder(path)
+        os.makedirs(path)
+    try:
+        yield path
+    finally:
+        if arguments.keep:
+            print(f"kept {path}")
+        else:
+            remove_folder(path)
+
+
+def remove_folder(path):
+    subprocess.run(["chmod", "-R", "u+rwx", path], capture_output=True)
+    shutil.rmtree(path, ignore_errors=True)
 
 
 RESULTS_FOLDER = "scenario-results"
