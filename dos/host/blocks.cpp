@@ -9,14 +9,16 @@
 // - a pipe that is full, or a standard output left non-blocking by whoever
 //   shared it with us, is waited for, and the block goes on where the last
 //   write left it;
-// - an ending from outside (a signal, where the layer has them) writes out
-//   every Write that the block had taken before the ending came, and never
-//   part of one.
+// - an ending from outside (a signal, or a console event on Windows)
+//   writes out every Write that the block had taken before the ending
+//   came, and never part of one.
 // Only a reader that has gone loses what is left, since it is nobody's any
 // more.
 //
 // The ending handler reads the block while the program may be in the middle
-// of filling or writing it. So a Write counts as taken only once all its
+// of filling or writing it: a signal handler interrupts the program there,
+// and Windows's handler of a console event stops the program's thread
+// there before it looks. So a Write counts as taken only once all its
 // bytes are in the block (committed), and the handler writes from what has
 // been sent up to what is committed. While a write of the block is under way
 // the handler cannot know how much of it the system took, so it leaves the

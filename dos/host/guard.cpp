@@ -1,7 +1,7 @@
 // The guard of a work file: while it holds, an ending of the run from
 // outside removes the file. The layer catches the endings from the start of
-// the run; the DOS view checks that the name leads to the very file that
-// is open before it hands both to the layer.
+// the run; the DOS view finds the file's folder and host name and hands
+// them to the layer with the open file.
 #include "dos/host/files.h"
 #include "dos/host/handles.h"
 
@@ -21,8 +21,7 @@ void GuardWorkFile(const char* field, Handle handle)
         ~AllowAtReturn() { os::AllowEndings(); }
     } allow;
     OpenEntry* entry = FindOpenFile(handle);
-    os::EntryStatus opened;
-    if (!entry || entry->file == os::NoFile || os::StatusOfFile(entry->file, opened) != Success)
+    if (!entry || entry->file == os::NoFile)
         return;
     char name[MaxNameLength + 1];
     SplitName split;
@@ -31,10 +30,8 @@ void GuardWorkFile(const char* field, Handle handle)
     if (SplitField(field, name, split) != Success || split.kind != DriveKind::Host
         || FindNamedHostEntry(split, directory, named) != Success)
         return;
-    // The name must lead to the very file that is open, or there is nothing
-    // that a handler could safely remove.
-    if (named.status.identity[0] != opened.identity[0] || named.status.identity[1] != opened.identity[1])
-        return;
+    // The layer makes sure that it removes the very file that is open: by
+    // its handle, or by its name only while the name leads to it.
     os::GuardFile(directory, named.name, entry->file);
 }
 

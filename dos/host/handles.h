@@ -38,6 +38,8 @@ void FlushStandardOutput();
 // answers true while the block is being written out: the writer then ends
 // the run by os::EndByEnding as soon as its write returns. Otherwise the
 // handler writes out the rest of the block with WriteGatheredOutputAtEnding.
+// A handler that runs on a thread of its own calls both with the run's
+// thread stopped, and lets it go on only when the writer is to end the run.
 bool LeaveEndingToWriter(int ending);
 void WriteGatheredOutputAtEnding();
 

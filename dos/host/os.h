@@ -178,7 +178,9 @@ int ReadCommandTail(char* text, int capacity);
 // the start of the run. While a file is guarded, such an ending removes it
 // (only while name in directory still leads to the open file) before the
 // process ends as the system ends an interrupted program. GuardFile answers
-// false when it cannot guard that file; the layer copies what it needs.
+// false when it cannot guard that file, or when name does not lead to it
+// where the layer removes the file by its name; the layer copies what it
+// needs.
 void CatchEndings();
 bool GuardFile(const Directory& directory, std::string_view name, File file);
 void ReleaseFile();
@@ -186,8 +188,9 @@ void ReleaseFile();
 // guarded, so that no ending falls between the two.
 void HoldEndings();
 void AllowEndings();
-// Ends the run as the ending that the handler left to the writer of the
-// gathered output (LeaveEndingToWriter) would have ended it.
+// Writes out the rest of the gathered output and ends the run as the ending
+// that the handler left to the writer of that output (LeaveEndingToWriter)
+// would have ended it.
 [[noreturn]] void EndByEnding(int ending);
 
 // Whether the system has its own rule for which final components name a

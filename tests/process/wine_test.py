@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """What the Windows programs do under wine where a scenario's batch file
 cannot show it: a command tail with a character that the console's code
-page lacks, and a reader of standard output that goes away after the
-first line while the work file exists.
+page lacks, a reader of standard output that goes away after the first
+line while the work file exists, and a Ctrl-C that comes while the output
+is gathered in a block.
 
 wine starts a program with the Unix arguments turned into a Windows command
 line, so a tail can hold any character here, which a batch file in the OEM
 code page cannot.
 
-Usage: wine_test.py --prefix WINE_PREFIX PROGRAMS_DIRECTORY
+Usage: wine_test.py --prefix WINE_PREFIX --event-writer PROGRAM PROGRAMS_DIRECTORY
 """
 
 import argparse
@@ -27,8 +28,16 @@ HANG_LIMIT_SECONDS = 60
 NAMES = 20000
 WORK_FILE = "WILDROLL.$$$"
 
+# What Windows ends an interrupted console program with, STATUS_CONTROL_C_EXIT,
+# as wine hands its low byte on.
+CONTROL_C_EXIT = 0xC000013A & 0xFF
+# console_event_writer's lines, and how many of them fill its first block.
+LINE_BYTES = 15
+BLOCK_LINES = 64 * 1024 // LINE_BYTES
+
 PROGRAMS = None
 PREFIX = None
+EVENT_WRITER = None
 
 
 def wine(program, *arguments, **options):
@@ -89,14 +98,66 @@ class ClosedPipe(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.folder, WORK_FILE)))
 
 
+class CtrlC(unittest.TestCase):
+    """The run's own thread writes on while the event's thread handles the
+    Ctrl-C, as on Windows. Every line whose Write had returned before the
+    event must come out, whole and once, in order, and the work file must
+    be gone."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def count_before_event(self, run):
+        # wine may say something of its own on standard error first.
+        for line in run.stderr:
+            if line.strip().isdigit():
+                return int(line)
+        self.fail("no count of lines before the event")
+
+    def check(self, taken, output, status):
+        self.assertEqual(status, CONTROL_C_EXIT)
+        self.assertEqual(len(output) % LINE_BYTES, 0, output[-LINE_BYTES:])
+        lines = len(output) // LINE_BYTES
+        expected = b"".join(b"LINE %08u\r\n" % line for line in range(1, lines + 1))
+        self.assertEqual(output, expected)
+        self.assertGreaterEqual(lines, taken, f"{taken - lines} lines lost")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, WORK_FILE)))
+
+    def test_into_a_file_every_line_taken_comes_out(self):
+        # A block and a half: one block written, the next one half full.
+        with tempfile.TemporaryFile() as output:
+            run = wine(EVENT_WRITER, str(BLOCK_LINES * 3 // 2), stdout=output, stderr=subprocess.PIPE, cwd=self.folder)
+            taken = self.count_before_event(run)
+            status = run.wait(HANG_LIMIT_SECONDS)
+            run.stderr.close()
+            output.seek(0)
+            self.check(taken, output.read(), status)
+
+    def test_into_a_pipe_read_late_every_line_taken_comes_out(self):
+        # The pipe is read only once the event has come: the run most likely
+        # waits then in a write of a block that the pipe has no room for.
+        run = wine(EVENT_WRITER, str(BLOCK_LINES), stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.folder)
+        taken = self.count_before_event(run)
+        output = run.stdout.read()
+        status = run.wait(HANG_LIMIT_SECONDS)
+        run.stdout.close()
+        run.stderr.close()
+        self.check(taken, output, status)
+
+
 def main():
-    global PROGRAMS, PREFIX
+    global PROGRAMS, PREFIX, EVENT_WRITER
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--prefix", required=True)
+    parser.add_argument("--event-writer", required=True)
     parser.add_argument("programs")
     arguments, rest = parser.parse_known_args()
     PROGRAMS = os.path.abspath(arguments.programs)
     PREFIX = os.path.abspath(arguments.prefix)
+    EVENT_WRITER = os.path.abspath(arguments.event_writer)
     if run_wine.make_prefix(PREFIX) != 0:
         return 1
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result

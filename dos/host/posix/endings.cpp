@@ -183,11 +183,17 @@ bool GuardFile(const Directory& directory, std::string_view name, File file)
     struct stat opened;
     if (name.size() >= sizeof guardedName || ::fstat(static_cast<int>(file), &opened) != 0)
         return false;
+    std::memcpy(guardedName, name.data(), name.size());
+    guardedName[name.size()] = '\0';
+    // The name must lead to the very file that is open, or there is nothing
+    // that the handler could safely remove by it.
+    struct stat named;
+    if (::fstatat(static_cast<int>(directory.native), guardedName, &named, AT_SYMLINK_NOFOLLOW) != 0
+        || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return false;
     int folder = ::fcntl(static_cast<int>(directory.native), F_DUPFD_CLOEXEC, 0);
     if (folder < 0)
         return false;
-    std::memcpy(guardedName, name.data(), name.size());
-    guardedName[name.size()] = '\0';
     guardedFolder = folder;
     guardedDevice = opened.st_dev;
     guardedInode = opened.st_ino;
