@@ -43,7 +43,11 @@ enum class EntryType : uint8_t { Directory, File, Other };
 // What the DOS view needs of one entry's status. modified is in seconds
 // since 1970-01-01 00:00 UTC, whatever the system counts in; identity tells
 // two entries apart on the whole machine (device and inode, or volume serial
-// number and file index).
+// number and file index). On Windows only the status of a directory and that
+// of a link followed through a handle carry it: a status by name comes from
+// the directory's attributes, which hold no file index, and leaves it 0.
+// Nothing compares the identities of such entries there, since a lookup in
+// a system that ignores case meets no second spelling.
 struct EntryStatus {
     EntryType type = EntryType::Other;
     bool writable = true; // the owner may write it; otherwise it is read-only
