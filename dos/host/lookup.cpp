@@ -216,6 +216,11 @@ namespace dos::host {
 
 void HideUncoveredSpellings(const HostDirectory& directory, std::string_view component)
 {
+    // A system that ignores case holds one spelling of a name, so a Delete
+    // uncovers nothing there; its statuses by name carry no identity either,
+    // which would make every entry look uncovered.
+    if (os::NamesIgnoreCase())
+        return;
     HostEntry other;
     while (uncoveredCount < UncoveredLimit && FindHostEntry(directory, component, other) == Success)
         uncovered[uncoveredCount++] = { { other.status.identity[0], other.status.identity[1] } };

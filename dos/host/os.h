@@ -46,8 +46,8 @@ enum class EntryType : uint8_t { Directory, File, Other };
 // number and file index). On Windows only the status of a directory and that
 // of a link followed through a handle carry it: a status by name comes from
 // the directory's attributes, which hold no file index, and leaves it 0.
-// Nothing compares the identities of such entries there, since a lookup in
-// a system that ignores case meets no second spelling.
+// Nothing compares the identities of such entries there: a system that
+// ignores case holds no second spelling of a name to tell apart.
 struct EntryStatus {
     EntryType type = EntryType::Other;
     bool writable = true; // the owner may write it; otherwise it is read-only
