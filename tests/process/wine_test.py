@@ -2,14 +2,15 @@
 """What the Windows programs do under wine where a scenario's batch file
 cannot show it: a command tail with a character that the console's code
 page lacks, a reader of standard output that goes away after the first
-line while the work file exists, and a Ctrl-C that comes while the output
-is gathered in a block.
+line while the work file exists, a Ctrl-C that comes while the output
+is gathered in a block, and a file of the work file's name that another
+program holds open with no sharing.
 
 wine starts a program with the Unix arguments turned into a Windows command
 line, so a tail can hold any character here, which a batch file in the OEM
 code page cannot.
 
-Usage: wine_test.py --prefix WINE_PREFIX --event-writer PROGRAM PROGRAMS_DIRECTORY
+Usage: wine_test.py --prefix WINE_PREFIX --event-writer PROGRAM --locker PROGRAM PROGRAMS_DIRECTORY
 """
 
 import argparse
@@ -38,12 +39,13 @@ BLOCK_LINES = 64 * 1024 // LINE_BYTES
 PROGRAMS = None
 PREFIX = None
 EVENT_WRITER = None
+LOCKER = None
 
 
 def wine(program, *arguments, **options):
     env = dict(run_wine.wine_environment(PREFIX), **options.pop("env", {}))
     return subprocess.Popen(["wine", os.path.join(PROGRAMS, program)] + list(arguments), env=env,
-                            stdin=subprocess.DEVNULL, **options)
+                            **dict({"stdin": subprocess.DEVNULL}, **options))
 
 
 class Tails(unittest.TestCase):
@@ -148,16 +150,84 @@ class CtrlC(unittest.TestCase):
         self.check(taken, output, status)
 
 
+class LockedWorkFile(unittest.TestCase):
+    """Another program holds a file of the work file's name open with no
+    sharing while WILDROLL runs beside it, so the run can neither delete
+    nor replace it. DOS with file sharing refuses that Delete (access
+    denied or sharing violation) and then the Create New, as the name is
+    still taken: a sort that needs its work file stops with status 99 and
+    no listing, as for a read-only file of that name, and one that needs
+    none lists as ever. The other program's file keeps its bytes either
+    way."""
+
+    BYTES = b"another program's data\r\n"
+    NAMES = [f"F{number:02d}.TXT" for number in range(1, 13)]
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
+        for name in self.NAMES:
+            open(os.path.join(self.folder, name), "w").close()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def run_while_locked(self, env):
+        """WILDROLL's status, output and errors while the locker holds the
+        file; the locker says when it holds it and lets go once its input
+        closes. Each run gets the file afresh, whatever the last one did."""
+        with open(os.path.join(self.folder, WORK_FILE), "wb") as held:
+            held.write(self.BYTES)
+        locker = wine(LOCKER, WORK_FILE, stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.folder)
+        try:
+            self.assertEqual(locker.stdout.readline(), b"held\n")
+            with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
+                run = wine("WILDROLL.EXE", "*.*", stdout=output, stderr=errors, cwd=self.folder, env=env)
+                try:
+                    status = run.wait(HANG_LIMIT_SECONDS)
+                except subprocess.TimeoutExpired:
+                    run.kill()
+                    run.wait()
+                    raise
+                output.seek(0)
+                errors.seek(0)
+                return status, output.read(), errors.read()
+        finally:
+            locker.stdin.close()
+            locker.stdout.close()
+            self.assertEqual(locker.wait(HANG_LIMIT_SECONDS), 0)
+
+    def test_the_locked_file_stays_and_the_run_ends_as_on_dos(self):
+        lines = ["    F01      F02      F03      F04      F05      F06      F07      F08",
+                 "    F09      F10      F11      F12      WILDROLL"]
+        listing = b"".join(line.ljust(79).encode() + b"\r\n" for line in lines)
+        cases = [
+            # The keys fit in memory: the locked file is listed, and the
+            # final Delete, refused, leaves it.
+            ("no work file needed", {}, len(self.NAMES) + 1, listing, b""),
+            # The Delete before the Create New is refused, and the Create
+            # New then finds the name taken.
+            ("the work file needed", {"BATCHLEVEL_HOST_WORK_AREA": "64"}, 99, b"",
+             b"WILDROLL: cannot create the sort work file WILDROLL.$$$\r\n"),
+        ]
+        for name, env, status, output, errors in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_while_locked(env), (status, output, errors))
+                with open(os.path.join(self.folder, WORK_FILE), "rb") as held:
+                    self.assertEqual(held.read(), self.BYTES)
+
+
 def main():
-    global PROGRAMS, PREFIX, EVENT_WRITER
+    global PROGRAMS, PREFIX, EVENT_WRITER, LOCKER
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--event-writer", required=True)
+    parser.add_argument("--locker", required=True)
     parser.add_argument("programs")
     arguments, rest = parser.parse_known_args()
     PROGRAMS = os.path.abspath(arguments.programs)
     PREFIX = os.path.abspath(arguments.prefix)
     EVENT_WRITER = os.path.abspath(arguments.event_writer)
+    LOCKER = os.path.abspath(arguments.locker)
     if run_wine.make_prefix(PREFIX) != 0:
         return 1
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
