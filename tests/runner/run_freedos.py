@@ -64,29 +64,49 @@ def screen_text(monitor, work):
     return freedos_machine.screen_rows(cells.decode("cp437"))
 
 
+# QEMU's status when the guest resets the machine, which -no-reboot turns
+# into the emulator's end.
+RESET_STATUS = 0
+
+
 def boot(group):
     """Boots FreeDOS from the group's disk until QUIT.COM ends QEMU; the
-    problems seen, as failed results, and the seconds the boot took."""
+    problems seen, as failed results, the seconds the boot took, and whether
+    the guest reset the machine instead."""
     monitor = os.path.join(group.work, "monitor.sock")
     started = time.monotonic()
     problems = []
+    reset = False
     arguments = qemu_arguments(group.disk, group.drives, group.printer, monitor, group.serial)
     process = subprocess.Popen(arguments, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
         output, _ = process.communicate(timeout=group.time_limit)
         if process.returncode != QUIT_STATUS:
+            reset = process.returncode == RESET_STATUS
             problems.append((False, f"FAIL QEMU ended with status {process.returncode}: {output[-400:]!r}"))
     except subprocess.TimeoutExpired:
         screen = screen_text(monitor, group.work)
         process.kill()
         process.communicate()
         problems.append((False, f"FAIL FreeDOS did not end within {group.time_limit} s; the screen showed:\n{screen}"))
-    return problems, time.monotonic() - started
+    return problems, time.monotonic() - started, reset
 
 
 def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
-    group = freedos_machine.Group(key, numbered_cases, fixtures, programs, base_disk, work, QUIT_PROGRAM)
-    results, seconds = boot(group)
+    # On a machine with few cores and much else to do, QEMU's guest has once
+    # been seen to reset itself in a boot whose cases pass on every other
+    # boot. The group then boots once more, from a fresh copy of its disk
+    # and diskettes, and says so; a reset that a program causes comes again
+    # and fails the group.
+    for attempt in (1, 2):
+        folder = os.path.join(work, f"boot{attempt}")
+        os.makedirs(folder)
+        group = freedos_machine.Group(key, numbered_cases, fixtures, programs, base_disk, folder, QUIT_PROGRAM)
+        results, seconds, reset = boot(group)
+        if not reset or attempt == 2:
+            break
+        print(f"FreeDOS reset the machine in the boot of {numbered_cases[0][1].source} and its group; booting it again",
+              flush=True)
     return results + group.results("freedos"), seconds
 
 
