@@ -49,13 +49,7 @@ def run_group(image_name, numbered_cases, fixtures, programs, work):
     )
     seconds = time.monotonic() - started
 
-    def left_behind(label, path):
-        return os.path.lexists(os.path.join(root, label, path))
-
-    def size_of(label, path):
-        target = os.path.join(root, label, path)
-        return os.path.getsize(target) if os.path.isfile(target) else None
-
+    left_behind, size_of = scenarios.case_folder_checks(root)
     results = scenarios.collect_results(os.path.join(root, "OUT"), numbered_cases, "dosbox", left_behind, size_of,
                                         image if image_name else None)
     return results, seconds

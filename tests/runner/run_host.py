@@ -80,8 +80,7 @@ def run_case(case, fixtures, programs, work):
             problems.append(f"the printer received {received!r}, expected {case.printer!r}")
 
     def size_of(path):
-        target = os.path.join(directory, path)
-        return os.path.getsize(target) if os.path.isfile(target) else None
+        return scenarios.host_file_size(os.path.join(directory, path))
 
     problems += scenarios.check_files(case, size_of, images.get(case.drive_a),
                                       lambda path: os.path.lexists(os.path.join(directory, path)))

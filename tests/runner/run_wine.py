@@ -192,12 +192,7 @@ def run_file(path, programs, prefix, work):
         results.append((False, f"FAIL {path}: the batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
     seconds = time.monotonic() - started
 
-    def left_behind(label, name):
-        return os.path.lexists(os.path.join(work, label, name))
-
-    def size_of(label, name):
-        target = os.path.join(work, label, name)
-        return os.path.getsize(target) if os.path.isfile(target) else None
+    left_behind, size_of = scenarios.case_folder_checks(work)
 
     # Files on drive A are looked for on the image that case had there.
     by_image = {}

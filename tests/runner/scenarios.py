@@ -673,6 +673,24 @@ def collect_results(out, numbered_cases, platform, left_behind, size_of=None, dr
     return results
 
 
+def host_file_size(path):
+    """The size of the host file at path, or None when there is none."""
+    return os.path.getsize(path) if os.path.isfile(path) else None
+
+
+def case_folder_checks(root):
+    """left_behind(label, path) and size_of(label, path) for collect_results,
+    where the cases' directories are host folders under root."""
+
+    def left_behind(label, path):
+        return os.path.lexists(os.path.join(root, label, path))
+
+    def size_of(label, path):
+        return host_file_size(os.path.join(root, label, path))
+
+    return left_behind, size_of
+
+
 def on_drive_a(path):
     """The path on the diskette in drive A that a present or absent line
     names with A:/, or None for a path in the case's directory."""

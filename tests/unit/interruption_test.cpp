@@ -37,19 +37,27 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + directory + "'").c_str()), 0); }
 
+    // In the child: goes into the test's folder, catches the endings as a
+    // run does, and creates the work file, ending the child where it cannot.
+    dos::Handle EnterAndCreateWorkFile()
+    {
+        if (::chdir(directory.c_str()) != 0)
+            ::_exit(1);
+        dos::host::os::CatchEndings();
+        dos::OpenResult created = dos::CreateNewFile(WorkFile);
+        if (created.error != dos::Success)
+            ::_exit(2);
+        return created.handle;
+    }
+
     // Runs the case in a child: guard a new work file, do what the case
     // says, then end by SIGTERM. Returns the child's wait status.
     int RunChild(Then then)
     {
         pid_t child = ::fork();
         if (child == 0) {
-            if (::chdir(directory.c_str()) != 0)
-                ::_exit(1);
-            dos::host::os::CatchEndings();
-            dos::OpenResult created = dos::CreateNewFile(WorkFile);
-            if (created.error != dos::Success)
-                ::_exit(2);
-            dos::GuardWorkFile(WorkFile, created.handle);
+            dos::Handle created = EnterAndCreateWorkFile();
+            dos::GuardWorkFile(WorkFile, created);
             if (then == Then::Release)
                 dos::ReleaseWorkFile();
             if (then == Then::Replace) {
@@ -94,15 +102,10 @@ TEST_F(Interruption, ASignalBetweenCreationAndGuardWaitsForTheGuard)
     for (int ending : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN }) {
         pid_t child = ::fork();
         if (child == 0) {
-            if (::chdir(directory.c_str()) != 0)
-                ::_exit(1);
-            dos::host::os::CatchEndings();
-            dos::OpenResult created = dos::CreateNewFile(WorkFile);
-            if (created.error != dos::Success)
-                ::_exit(2);
+            dos::Handle created = EnterAndCreateWorkFile();
             ::raise(ending);
             ::close(::open("went-on", O_CREAT | O_WRONLY, 0600));
-            dos::GuardWorkFile(WorkFile, created.handle);
+            dos::GuardWorkFile(WorkFile, created);
             ::_exit(4);
         }
         int status = 0;
