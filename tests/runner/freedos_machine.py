@@ -245,7 +245,8 @@ def run_scenarios(arguments, platform, name, prefix, run_group, chosen=None):
     machine set-up and several boots at once. run_group(key, numbered_cases,
     fixtures, programs, base_disk, work) boots one group and gives its
     results and the seconds its boot took. chosen(case) says why a case that
-    the platform could run is left out, or None."""
+    the platform could run is left out, or None; it leaves out no case of a
+    file whose every case it would leave out."""
     freedos = freedos_directory()
     missing = missing_files(freedos)
     if missing:
@@ -260,8 +261,12 @@ def run_scenarios(arguments, platform, name, prefix, run_group, chosen=None):
     groups = {}
     for path in arguments.scenario_files:
         fixtures, cases = scenarios.parse_file(path)
+        # A file that the choice would leave out whole runs in full: it is
+        # one short boot, and this machine is then a second witness of it.
+        runnable = [case for case in cases if not case.skip_reason(platform)]
+        choose = chosen if chosen and not all(chosen(case) for case in runnable) else None
         for number, case in enumerate(cases):
-            reason = case.skip_reason(platform) or (chosen(case) if chosen else None)
+            reason = case.skip_reason(platform) or (choose(case) if choose else None)
             if reason:
                 results.append((True, f"skip {case.source}: {case.title} (not on {name}: {reason})"))
                 continue

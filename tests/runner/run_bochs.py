@@ -24,7 +24,8 @@ sees the same times.
 Bochs runs the cases whose answer could depend on the machine: those that
 name a diskette drive, the printer or a change, those of DRVPEEK and
 INKREADY, and batch files. The others run on the same FreeDOS disk under
-QEMU, and are reported here as skipped with that reason.
+QEMU, and are reported here as skipped with that reason; a file with no
+case of that kind runs in full.
 """
 
 import os
