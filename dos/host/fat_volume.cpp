@@ -158,9 +158,11 @@ void FatVolume::Close()
 
 uint8_t FatVolume::Open(char letter) { return OpenPath(DiskettePath(letter)); }
 
-uint8_t FatVolume::OpenPath(const char* path)
+uint8_t FatVolume::OpenPath(const std::string& path)
 {
     Close();
+    if (path.empty())
+        return disk_error::NotReady;
     os::File file;
     if (uint8_t outcome = os::OpenDiskImage(path, file); outcome != disk_error::None)
         return outcome;

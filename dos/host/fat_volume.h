@@ -3,7 +3,7 @@
 // The diskette drives' file services and disk services build on it.
 #pragma once
 
-#include "dos/host/drives.h"
+#include "dos/host/drive_map.h"
 #include "dos/host/os.h"
 
 #include <stddef.h>
@@ -104,7 +104,7 @@ public:
     // Returns 0, a disk error byte, or NotFatVolume.
     uint8_t Open(char letter);
     // The same for any path; tests use it on image files.
-    uint8_t OpenPath(const char* path);
+    uint8_t OpenPath(const std::string& path);
     void Close();
     bool IsOpen() const { return file_ != os::NoFile; }
 

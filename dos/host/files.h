@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dos/host/device_names.h"
-#include "dos/host/drives.h"
+#include "dos/host/drive_map.h"
 #include "dos/host/fat_volume.h"
 #include "dos/host/names.h"
 #include "dos/host/os.h"

@@ -1,22 +1,17 @@
-// The process, console and handle services over the operating-system
-// layer: the command tail, the work area, the end of a run, and the handle
-// table with the transfers on its handles.
+// The handle table that stands in for the DOS file table, and the handle
+// services over it: the device information of a handle, reads, writes,
+// seeks and closes. Standard output goes through the output block; the
+// printer through its time allowance.
 #include "dos/host/handles.h"
 
 #include "dos/host/os.h"
+#include "dos/host/output_block.h"
+#include "dos/host/printer.h"
 #include "dos/services.h"
-
-#include <cstdlib>
-
-#ifndef BATCHLEVEL_HOST_WORK_AREA
-#define BATCHLEVEL_HOST_WORK_AREA (4u << 20)
-#endif
 
 namespace dos::host {
 namespace {
 
-// DOS keeps at most 126 characters of command tail, then the CR.
-constexpr int LongestTail = 126;
 constexpr int FirstFreeHandle = 5;
 constexpr int HandleLimit = 20;
 constexpr ErrorCode WriteFault = 0x1D;
@@ -58,48 +53,12 @@ OpenEntry* FindOpenFile(Handle handle)
 namespace dos {
 using namespace host;
 
-DosVersion GetDosVersion() { return { 5, 0 }; }
-
-RawTail GetCommandTail()
-{
-    // Asked of the layer each time: a test may hand the same process other
-    // arguments.
-    static char text[LongestTail + 1];
-    int count = os::ReadCommandTail(text, LongestTail);
-    text[count] = '\r';
-    return { static_cast<uint8_t>(count), text };
-}
-
-WorkArea GetWorkArea()
-{
-    static uint8_t area[BATCHLEVEL_HOST_WORK_AREA];
-    // The platform may give less, as a machine with less memory would: the
-    // environment variable of the same name asks for a smaller area, so that
-    // a test makes the sort use its work file with a handful of names.
-    uint32_t size = sizeof area;
-    if (const char* smaller = std::getenv("BATCHLEVEL_HOST_WORK_AREA")) {
-        unsigned long bytes = std::strtoul(smaller, nullptr, 10);
-        if (bytes < size)
-            size = static_cast<uint32_t>(bytes);
-    }
-    return { area, size };
-}
-
-void TerminateWithReturnCode(uint8_t code)
-{
-    FlushStandardOutput();
-    os::Exit(code);
-}
-
 void CloseAllFiles()
 {
     for (int handle = 0; handle < HandleLimit; ++handle)
         if (FindOpenFile(static_cast<Handle>(handle)))
             CloseFile(static_cast<Handle>(handle));
 }
-
-// A pending Ctrl-C reaches the layer's ending handler, which ends the run.
-void CheckStandardInputStatus() { }
 
 DeviceInformation GetDeviceInformation(Handle handle)
 {
@@ -127,7 +86,7 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
     if (!entry || entry->kind != OpenKind::HostFile)
         FlushStandardOutput(); // what shows beside standard output keeps its order
     if (entry && entry->kind == OpenKind::Printer) {
-        auto sent = os::WriteToPrinter(entry->file, bytes, count);
+        auto sent = WriteToPrinter(entry->file, bytes, count);
         return { sent.error, static_cast<uint16_t>(sent.count) };
     }
     if (entry && entry->kind == OpenKind::Device && entry->file == os::NoFile)
@@ -135,8 +94,8 @@ TransferResult Write(Handle handle, const void* bytes, uint16_t count)
     os::File file = FileOf(handle);
     if (file == os::NoFile)
         return { ErrorInvalidHandle, 0 };
-    // A DOS write takes every byte or fails: a short write, a signal or a
-    // full pipe goes on where it left off.
+    // A DOS write takes every byte or fails: a short write, or one that an
+    // ending or a full pipe left at 0 bytes, goes on where it left off.
     size_t done = 0;
     while (done < count) {
         auto written = os::Write(file, static_cast<const char*>(bytes) + done, count - done);

@@ -1,5 +1,5 @@
 // The handle table that stands in for the DOS file table, over the
-// operating-system layer, and standard output in blocks.
+// operating-system layer.
 #pragma once
 
 #include "dos/host/os.h"
@@ -25,22 +25,5 @@ struct OpenEntry {
 // Handles 0 to 4 are the standard ones; the table hands out 5 and above.
 OpenResult AddOpenFile(const OpenEntry& entry);
 OpenEntry* FindOpenFile(Handle handle);
-
-// Standard output that is no terminal goes out in blocks: Gather takes the
-// bytes into the block and answers true, or answers false when they must be
-// written at once. Flush writes what the block holds; it comes before the
-// run ends, before a write to any other handle that might show beside
-// standard output, and before standard input is read.
-bool GatherStandardOutput(const void* bytes, uint16_t count);
-void FlushStandardOutput();
-
-// For the layer's ending handler, both async-signal-safe. LeaveEndingToWriter
-// answers true while the block is being written out: the writer then ends
-// the run by os::EndByEnding as soon as its write returns. Otherwise the
-// handler writes out the rest of the block with WriteGatheredOutputAtEnding.
-// A handler that runs on a thread of its own calls both with the run's
-// thread stopped, and lets it go on only when the writer is to end the run.
-bool LeaveEndingToWriter(int ending);
-void WriteGatheredOutputAtEnding();
 
 } // namespace dos::host

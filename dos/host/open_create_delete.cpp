@@ -2,6 +2,7 @@
 // opened or made as a regular file, and the DOS devices.
 #include "dos/host/files.h"
 #include "dos/host/handles.h"
+#include "dos/host/printer.h"
 
 namespace dos::host {
 namespace {
@@ -63,7 +64,7 @@ OpenResult OpenDevice(const SplitName& split, const DeviceName& device, uint8_t 
         break;
     case Device::Printer:
         if (!reading) {
-            opened = AddFile(os::OpenPrinter(file), file, OpenKind::Printer);
+            opened = AddFile(OpenPrinterDevice(file), file, OpenKind::Printer);
             break;
         }
         [[fallthrough]];
@@ -105,7 +106,7 @@ OpenResult CreateWith(const char* field, CreateMode mode)
         if (existing.status.type == EntryType::Directory || !existing.status.writable)
             return { ErrorAccessDenied, NoHandle };
         os::File file = os::NoFile;
-        return AddFile(os::CreateFile(directory, existing.name, false, file), file);
+        return AddFile(os::MakeFile(directory, existing.name, false, file), file);
     }
     if (lookup != ErrorFileNotFound)
         return { lookup, NoHandle };
@@ -120,12 +121,12 @@ OpenResult CreateWith(const char* field, CreateMode mode)
         // The endings wait from here until the new file is guarded, or one
         // could end the run between the two and leave the file.
         os::HoldEndings();
-        OpenResult made = AddFile(os::CreateFile(directory, created, true, file), file);
+        OpenResult made = AddFile(os::MakeFile(directory, created, true, file), file);
         if (made.error != Success)
             os::AllowEndings();
         return made;
     }
-    return AddFile(os::CreateFile(directory, created, false, file), file);
+    return AddFile(os::MakeFile(directory, created, false, file), file);
 }
 
 } // namespace
@@ -149,7 +150,7 @@ ErrorCode DeleteFile(const char* field)
     // DOS deletes neither directories nor read-only files.
     if (existing.status.type == EntryType::Directory || !existing.status.writable)
         return ErrorAccessDenied;
-    if (ErrorCode outcome = os::DeleteFile(directory, existing.name); outcome != Success)
+    if (ErrorCode outcome = os::RemoveFile(directory, existing.name); outcome != Success)
         return outcome;
     HideUncoveredSpellings(directory, split.final);
     return Success;

@@ -1,15 +1,19 @@
 // The one small table of what differs between the operating systems that
 // the host backend runs on. Everything above it, the DOS view of names,
-// lookups, searches, devices, FAT volumes, drives, stamps, handles and
-// output blocks, is the same code on every system; dos/host/posix/ and
-// dos/host/win32/ each give these calls for their system, and the build
-// links exactly one of them.
+// lookups, searches, devices, FAT volumes, drives, stamps, handles, output
+// blocks and what an ending from outside does, is the same code on every
+// system; dos/host/posix/ and dos/host/win32/ each give these calls for
+// their system, and the build links exactly one of them. Nothing here calls
+// back above the seam except through the ending handler handed to
+// CatchEndings, and no policy lives here: time allowances, settings and the
+// order of what an ending does are decided above.
 //
 // Names cross this layer as bytes. On a POSIX host they are the file
-// system's own bytes. On Windows they are the console's OEM code page where
-// the UTF-16 name converts exactly; a name that does not is handed up as
-// OddNamePrefix followed by its UTF-8 bytes, so that the DOS view treats it
-// as a name with odd bytes and the layer can still open it again.
+// system's own bytes. On Windows they are the bytes of the OEM code page
+// (CP_OEMCP) where the UTF-16 name converts exactly; a name that does not is
+// handed up as OddNamePrefix followed by its UTF-8 bytes, so that the DOS
+// view treats it as a name with odd bytes and the layer can still open it
+// again.
 //
 // Every call that can fail answers with the DOS error number that DOS gives
 // for the same failure: each system's layer turns its own error codes into
@@ -31,23 +35,40 @@ namespace dos::host::os {
 constexpr char OddNamePrefix = '\x01';
 
 // An open file, device or console handle of the system: a descriptor on a
-// POSIX host, a HANDLE on Windows. NoFile is none.
+// POSIX host, a HANDLE on Windows. NoFile is none, and is neither a
+// descriptor (never negative) nor a value that Windows hands out: -1 is
+// both INVALID_HANDLE_VALUE and the handle of the current process, -2 that
+// of the current thread.
 using File = intptr_t;
-constexpr File NoFile = -1;
+constexpr File NoFile = INTPTR_MIN;
 
-// The system's standard input, output and error.
+// The start of the run, before anything else: the layer keeps what it needs
+// of the program's arguments (the command tail is rebuilt from them on a
+// POSIX host) and sets the process up as a batch job needs it (on Windows,
+// no error dialog of the system for a drive without a medium or a crash).
+void StartRun(int argc, char** argv);
+
+// The system's standard input, output and error; NoFile where there is
+// none.
 File StandardFile(Handle standard);
+
+// The value of an environment variable in the layer's own text for paths:
+// the bytes themselves on a POSIX host, UTF-8 read from the wide
+// environment on Windows, so that a path outside the ANSI code page works.
+// false when the variable is not set.
+bool Setting(const char* name, std::string& value);
 
 enum class EntryType : uint8_t { Directory, File, Other };
 
 // What the DOS view needs of one entry's status. modified is in seconds
-// since 1970-01-01 00:00 UTC, whatever the system counts in; identity tells
+// since 1970-01-01 00:00 UTC, whatever the system counts in. identity tells
 // two entries apart on the whole machine (device and inode, or volume serial
-// number and file index). On Windows only the status of a directory and that
-// of a link followed through a handle carry it: a status by name comes from
-// the directory's attributes, which hold no file index, and leaves it 0.
-// Nothing compares the identities of such entries there: a system that
-// ignores case holds no second spelling of a name to tell apart.
+// number and file index), or is { 0, 0 } where the system cannot tell it
+// without opening the entry: a status by name on Windows comes from the
+// directory's attributes, which hold no file index. The status of a
+// directory (StatusOfDirectory) and of an open file always carry it. Nothing
+// compares an unknown identity: a system that ignores case holds no second
+// spelling of a name to tell apart.
 struct EntryStatus {
     EntryType type = EntryType::Other;
     bool writable = true; // the owner may write it; otherwise it is read-only
@@ -60,24 +81,35 @@ struct EntryStatus {
 };
 
 // An open directory: lookups and listings relative to it need no path of
-// any length. native is the system's own (a descriptor on a POSIX host);
-// path is the directory's name as the layer needs it again (Windows).
-struct Directory {
-    File native = NoFile;
-    std::string path;
+// any length. What it holds is the system's own (a descriptor that only
+// looks names up on a POSIX host, the directory's full path on Windows);
+// only the layer sees inside.
+class Directory {
+public:
+    struct State;
     Directory() = default;
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
     Directory(Directory&& other) noexcept;
     Directory& operator=(Directory&& other) noexcept;
     ~Directory();
+    bool IsOpen() const { return state_ != nullptr; }
+    // For the layer.
+    State* Get() const { return state_; }
+    void Adopt(State* state);
+
+private:
+    State* state_ = nullptr;
 };
 
 // The root of drive C: and the process's current directory.
 ErrorCode OpenRoot(Directory& root);
 ErrorCode OpenCurrent(Directory& current);
-// The subdirectory name of parent ("..", the parent itself), into child;
-// parent stays open.
+// The subdirectory name of parent into child, parent staying open. ".."
+// is the system's own parent of the directory: the one above it on the disk
+// on a POSIX host, the one above it in its path on Windows. The DOS view
+// keeps the directories it walked down through, so that it asks for ".."
+// only above the directory its walk started in.
 ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Directory& child);
 // Whether the directory is the root of drive C:.
 bool IsRoot(const Directory& directory);
@@ -88,7 +120,8 @@ bool IsRoot(const Directory& directory);
 bool NamesIgnoreCase();
 
 // The status of the entry called name in directory, symlinks followed; an
-// entry that gives no status is not there (ErrorFileNotFound).
+// entry that gives no status is not there (ErrorFileNotFound), and so is a
+// name that the system cannot hold.
 ErrorCode StatusOf(const Directory& directory, std::string_view name, EntryStatus& status);
 // The status of the directory itself; size is the bytes its own listing
 // takes where the system tells it (0 where it does not).
@@ -96,9 +129,9 @@ ErrorCode StatusOfDirectory(const Directory& directory, EntryStatus& status);
 
 // One entry of a listing. shortName is the volume's own 8.3 name of the
 // entry where the file system keeps one, else empty. The bytes of name are
-// followed by a zero byte. When hasStatus is
-// false, only status.type and status.attributes are known (a type of
-// Other: not even that), and a caller that needs more asks StatusOf.
+// followed by a zero byte. When hasStatus is false, only status.type and
+// status.attributes are known (a type of Other: not even that), and a
+// caller that needs more asks StatusOf.
 struct ListedEntry {
     std::string_view name;
     std::string_view shortName;
@@ -127,24 +160,40 @@ private:
 
 // Opens an existing regular file for reading (access 0), writing (1) or
 // both (2); other entries fail with ErrorAccessDenied, and nothing blocks.
+// No other program is locked out of the file while it is open.
 ErrorCode OpenFile(const Directory& directory, std::string_view name, uint8_t access, File& file);
-// Makes a new regular file where nothing of that name stands (no link is
-// followed), open for reading and writing; readable by the owner only when
-// exclusive, else replacing an existing file's contents.
-ErrorCode CreateFile(const Directory& directory, std::string_view name, bool exclusive, File& file);
-ErrorCode DeleteFile(const Directory& directory, std::string_view name);
+// Makes a regular file, open for reading and writing, and never follows a
+// link to make or truncate something elsewhere. When exclusive, it is made
+// only where nothing of that name stands, readable by the owner only, and
+// its handle may remove it (GuardFile, RemoveGuardedFile) whatever happens
+// to its name meanwhile; else an existing file's contents are replaced.
+ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclusive, File& file);
+ErrorCode RemoveFile(const Directory& directory, std::string_view name);
 
 struct Transfer {
     ErrorCode error;
     size_t count;
 };
-// One read or write; a write to a pipe whose reader has gone fails with an
-// error instead of ending the process.
+// One read: count 0 with Success is the end of the input (a pipe whose
+// writer has gone included).
 Transfer Read(File file, void* bytes, size_t count);
+// One write. It takes at least one byte and answers how many, or fails
+// with an error (a reader that has gone is an error, never the end of the
+// process). A full pipe or device, and a handle left non-blocking by
+// whoever shares it, is waited for. Success with a count of 0 means that
+// nothing was taken yet but the write may go on: an ending came in the
+// middle of it, or a pipe that only answers "full" was waited on for a
+// moment; the caller writes the rest again.
 Transfer Write(File file, const void* bytes, size_t count);
 // Writes all of count bytes, waiting for a slow reader as long as it takes;
-// false when the reader has gone or the write failed.
+// false when the reader has gone or the write failed. Safe at an ending:
+// the bound of an ending (CatchEndings) ends a wait that lasts too long.
 bool WriteAll(File file, const void* bytes, size_t count);
+// Writes to a device that may not take the bytes at all, such as a printer
+// that is off line: it waits for room at most millisecondsLeft in all and
+// takes the time it waited off millisecondsLeft; once that is used up, the
+// write fails with ErrorGeneralFailure.
+Transfer WriteWaiting(File file, const void* bytes, size_t count, uint32_t& millisecondsLeft);
 struct Position {
     ErrorCode error;
     uint64_t offset;
@@ -162,6 +211,10 @@ HandleKind KindOf(File file);
 ErrorCode DuplicateStandard(Handle standard, File& file);
 // The system's null device.
 ErrorCode OpenNull(bool reading, File& file);
+// The printer device or file at path, or the system's own printer where
+// path is empty, opened for writing (WriteWaiting) without creating
+// anything and without waiting.
+ErrorCode OpenPrinter(const std::string& path, File& file);
 
 // A stamp in the local time of the system's time zone. false when the
 // system cannot show that moment at all.
@@ -177,45 +230,70 @@ int64_t Now();
 // most capacity bytes, up to the first CR. Returns the count.
 int ReadCommandTail(char* text, int capacity);
 
-// Where the run's ending from outside is caught: Ctrl-C, Ctrl-Break and
-// the signals or console events that end a process. CatchEndings arms it at
-// the start of the run. While a file is guarded, such an ending removes it
-// (only while name in directory still leads to the open file) before the
-// process ends as the system ends an interrupted program. GuardFile answers
+// --- Endings from outside ------------------------------------------------
+//
+// An ending is Ctrl-C, Ctrl-Break, or a signal or console event whose
+// default is to end the process. What an ending does is decided above the
+// seam (endings.cpp); the layer catches it, holds it back, stops and
+// resumes the run, removes the guarded file and ends the process.
+//
+// The handler is called once, for the first ending, with the run stopped
+// where the ending found it: on a POSIX host in a signal handler on the
+// run's own thread; on Windows on the system's thread for the console
+// event, the run's thread suspended. Either way the run's memory stands
+// still while the handler looks at it. The handler may call only what is
+// marked "safe at an ending" here, and its own lock-free state. It either
+// ends the process (EndAsInterrupted) or lets the run go on (ResumeRun) and
+// returns.
+//
+// From the first ending on, a further ending ends the process at once, and
+// the process ends as interrupted by the first one boundMilliseconds after
+// it came, whatever the run or the handler waits for then: a write to a
+// reader that never reads, or a work file's making that the ending waits
+// for.
+using EndingHandler = void (*)(int ending);
+void CatchEndings(EndingHandler handler, unsigned boundMilliseconds);
+// Holds the endings back from before a work file is made until it is
+// guarded: one that comes meanwhile waits, and the run goes on up to
+// AllowEndings, where it comes in. Either may be called when not needed.
+void HoldEndings();
+void AllowEndings();
+// Safe at an ending: lets the stopped run go on.
+void ResumeRun();
+// While a file is guarded, RemoveGuardedFile removes it: the very file that
+// is open, never another that has taken its name since. GuardFile answers
 // false when it cannot guard that file, or when name does not lead to it
 // where the layer removes the file by its name; the layer copies what it
 // needs.
-void CatchEndings();
 bool GuardFile(const Directory& directory, std::string_view name, File file);
 void ReleaseFile();
-// Holds the endings back from before a work file is made until it is
-// guarded, so that no ending falls between the two.
-void HoldEndings();
-void AllowEndings();
-// Writes out the rest of the gathered output and ends the run as the ending
-// that the handler left to the writer of that output (LeaveEndingToWriter)
-// would have ended it.
-[[noreturn]] void EndByEnding(int ending);
+void RemoveGuardedFile(); // safe at an ending
+// Ends the process as the system ends a program that the ending
+// interrupted: killed by that signal on a POSIX host, with
+// STATUS_CONTROL_C_EXIT on Windows. Safe at an ending.
+[[noreturn]] void EndAsInterrupted(int ending);
 
 // Whether the system has its own rule for which final components name a
 // device, and if so, in device, its answer for this one; false leaves the
 // answer to the DOS view's table of DOS devices.
 bool SystemDeviceName(std::string_view component, bool& device);
 
-// The printer: PRN's device or file (BATCHLEVEL_PRN, else the system's
-// printer), opened for writing without creating anything and without
-// waiting. Writes give up when the device takes nothing for the printer's
-// time allowance over the whole run.
-ErrorCode OpenPrinter(File& file);
-Transfer WriteToPrinter(File file, const void* bytes, size_t count);
+// The error bytes of a failed raw read of a diskette's device or image, as
+// INT 25h reports them.
+namespace disk_error {
+constexpr uint8_t None = 0x00;
+constexpr uint8_t NotReady = 0x02; // no device or image, or no medium
+constexpr uint8_t SectorNotFound = 0x08; // past the end of the volume
+constexpr uint8_t GeneralFailure = 0x0C; // any other failure
+} // namespace disk_error
 
 // The system's own device of diskette drive A or B, for a drive map that
 // names no image; whether a device or image path has something behind it;
 // and the device or image opened for raw reads without blocking. The
-// answers are disk error bytes (drives.h).
+// answers are disk error bytes.
 const char* DisketteDevice(char letter);
-bool DiskettePresent(const char* path);
-uint8_t OpenDiskImage(const char* path, File& file);
+bool DiskettePresent(const std::string& path);
+uint8_t OpenDiskImage(const std::string& path, File& file);
 uint8_t ReadDiskBytes(File file, uint64_t offset, void* buffer, size_t count);
 // The size of an open image, or false where the system cannot tell it.
 bool DiskImageSize(File file, uint64_t& size);

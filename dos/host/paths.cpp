@@ -4,6 +4,8 @@
 #include "dos/host/files.h"
 #include "dos/name_field.h"
 
+#include <vector>
+
 namespace dos::host {
 namespace {
 
@@ -53,26 +55,39 @@ ErrorCode ResolveHostDirectory(const SplitName& split, HostDirectory& directory)
 {
     if ((split.fromRoot ? os::OpenRoot(directory) : os::OpenCurrent(directory)) != Success)
         return ErrorPathNotFound;
+    // A ".." goes back to the directory that the walk came down from, as
+    // the path reads: DOS knows no links, so on DOS the two are the same
+    // directory, and "LINK\.." on the host is where LINK stands on every
+    // system, whatever LINK leads to. Only above the walk's start is the
+    // system asked for a parent.
+    std::vector<HostDirectory> walked;
     for (int index = 0; index < split.directoryCount; ++index) {
         std::string_view component = split.directories[index];
         if (component == ".")
             continue;
-        std::string name;
         if (component == "..") {
+            if (!walked.empty()) {
+                directory = std::move(walked.back());
+                walked.pop_back();
+                continue;
+            }
             if (os::IsRoot(directory))
                 return ErrorPathNotFound;
-            name = "..";
-        } else {
-            if (HasWildcards(component))
+            HostDirectory parent;
+            if (os::OpenSubdirectory(directory, "..", parent) != Success)
                 return ErrorPathNotFound;
-            HostEntry entry;
-            if (FindHostEntry(directory, component, entry) != Success || entry.status.type != EntryType::Directory)
-                return ErrorPathNotFound;
-            name = std::move(entry.name);
+            directory = std::move(parent);
+            continue;
         }
-        HostDirectory child;
-        if (os::OpenSubdirectory(directory, name, child) != Success)
+        if (HasWildcards(component))
             return ErrorPathNotFound;
+        HostEntry entry;
+        if (FindHostEntry(directory, component, entry) != Success || entry.status.type != EntryType::Directory)
+            return ErrorPathNotFound;
+        HostDirectory child;
+        if (os::OpenSubdirectory(directory, entry.name, child) != Success)
+            return ErrorPathNotFound;
+        walked.push_back(std::move(directory));
         directory = std::move(child);
     }
     return Success;

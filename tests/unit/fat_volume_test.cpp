@@ -1,6 +1,6 @@
 // The FAT volume reader and the diskette drives' file services, on images
 // that mkfs.fat and mtools make in a temporary directory.
-#include "dos/host/drives.h"
+#include "dos/host/drive_map.h"
 #include "dos/host/fat_volume.h"
 #include "dos/services.h"
 

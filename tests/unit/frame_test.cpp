@@ -1,6 +1,6 @@
 // The run frame on the host: the tail rebuilt from the arguments, the
 // fixed-width line, and the exit status taken from the low byte.
-#include "dos/host/handles.h"
+#include "dos/host/output_block.h"
 #include "dos/host/posix/posix.h"
 #include "frame/frame.h"
 

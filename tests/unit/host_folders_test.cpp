@@ -1,6 +1,7 @@
 // The file services in folders that are hard to reach: one that may be
 // searched but not read, one that may be read but not searched, one deeper
 // than any host path may be long, and a name with two host spellings.
+#include "dos/host/endings.h"
 #include "dos/host/os.h"
 #include "dos/services.h"
 #include "ordinary_user.h"
@@ -115,7 +116,7 @@ TEST_F(HostFolders, NoPathLengthLimitsAFolder)
             ::_exit(14);
         if (!dos::SearchesCurrentDirectory("*.*"))
             ::_exit(15);
-        dos::host::os::CatchEndings();
+        dos::host::CatchEndings();
         dos::OpenResult created = dos::CreateNewFile("WILDROLL.$$$");
         if (created.error != dos::Success)
             ::_exit(16);

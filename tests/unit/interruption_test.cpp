@@ -3,6 +3,7 @@
 // guarded name since; and one that comes between the creation of the file
 // and its guard waits for the guard. Each case runs in a child process that
 // the signal ends.
+#include "dos/host/endings.h"
 #include "dos/host/os.h"
 #include "dos/services.h"
 
@@ -43,7 +44,7 @@ protected:
     {
         if (::chdir(directory.c_str()) != 0)
             ::_exit(1);
-        dos::host::os::CatchEndings();
+        dos::host::CatchEndings();
         dos::OpenResult created = dos::CreateNewFile(WorkFile);
         if (created.error != dos::Success)
             ::_exit(2);

@@ -3,6 +3,7 @@
 // ends, and a terminal still gets each line at once. Each case runs in a
 // fresh child process, since a process asks only once where its standard
 // output goes.
+#include "dos/host/endings.h"
 #include "dos/host/os.h"
 #include "dos/services.h"
 #include "frame/frame.h"
@@ -102,7 +103,7 @@ TEST(BlockOutputDeathTest, AnEndingSignalWritesAllLinesInOrder)
     const char* path = "block_output_signal.txt";
     EXPECT_EXIT(
         {
-            dos::host::os::CatchEndings();
+            dos::host::CatchEndings();
             SendBothOutputsTo(path);
             WriteLinesAndNote();
             ::raise(SIGTERM);

@@ -15,6 +15,7 @@
 #include <utility>
 
 namespace dos::host::os {
+using posix::DescriptorOf;
 using posix::ErrorFromErrno;
 using posix::FillStatus;
 
@@ -25,8 +26,6 @@ constexpr int LookupOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
 constexpr int LookupOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-
-int DescriptorOf(const Directory& directory) { return static_cast<int>(directory.native); }
 
 // The attributes that a POSIX host keeps in a name and a type: a name that
 // starts with a dot is hidden, and every regular file has its archive bit.
@@ -44,27 +43,32 @@ struct ListingState {
 
 } // namespace
 
+// A descriptor that only looks names up in the directory.
+struct Directory::State {
+    int descriptor;
+};
+
 Directory::Directory(Directory&& other) noexcept
-    : native(std::exchange(other.native, NoFile))
-    , path(std::move(other.path))
+    : state_(std::exchange(other.state_, nullptr))
 {
 }
 
 Directory& Directory::operator=(Directory&& other) noexcept
 {
-    if (this != &other) {
-        if (native != NoFile)
-            ::close(DescriptorOf(*this));
-        native = std::exchange(other.native, NoFile);
-        path = std::move(other.path);
-    }
+    if (this != &other)
+        Adopt(std::exchange(other.state_, nullptr));
     return *this;
 }
 
-Directory::~Directory()
+Directory::~Directory() { Adopt(nullptr); }
+
+void Directory::Adopt(State* state)
 {
-    if (native != NoFile)
-        ::close(DescriptorOf(*this));
+    if (state_) {
+        ::close(state_->descriptor);
+        delete state_;
+    }
+    state_ = state;
 }
 
 namespace {
@@ -74,9 +78,7 @@ ErrorCode OpenDirectory(int at, const char* name, Directory& directory)
     int descriptor = ::openat(at, name, LookupOnly);
     if (descriptor < 0)
         return ErrorPathNotFound;
-    Directory opened;
-    opened.native = descriptor;
-    directory = std::move(opened);
+    directory.Adopt(new Directory::State { descriptor });
     return Success;
 }
 
@@ -187,3 +189,11 @@ void Listing::End()
 }
 
 } // namespace dos::host::os
+
+namespace dos::host::posix {
+
+// A directory that is not open has no descriptor, and every call on it
+// fails as on a closed one.
+int DescriptorOf(const os::Directory& directory) { return directory.IsOpen() ? directory.Get()->descriptor : -1; }
+
+} // namespace dos::host::posix

@@ -1,6 +1,5 @@
 // The diskette drives on a POSIX host: the device or image behind A: and
 // B:, opened without blocking and read by offset.
-#include "dos/host/drives.h"
 #include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
 
@@ -13,20 +12,20 @@ namespace dos::host::os {
 
 const char* DisketteDevice(char letter) { return letter == 'A' ? "/dev/fd0" : "/dev/fd1"; }
 
-bool DiskettePresent(const char* path)
+bool DiskettePresent(const std::string& path)
 {
     struct stat status;
-    return path && *path && ::stat(path, &status) == 0;
+    return !path.empty() && ::stat(path.c_str(), &status) == 0;
 }
 
-uint8_t OpenDiskImage(const char* path, File& file)
+uint8_t OpenDiskImage(const std::string& path, File& file)
 {
     file = NoFile;
-    if (!path || !*path)
+    if (path.empty())
         return disk_error::NotReady;
     // Non-blocking, so that a FIFO or a drive without a medium cannot hold
     // the program.
-    int opened = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0)
         return posix::DiskErrorFromErrno(errno);
     struct stat status;
@@ -43,7 +42,7 @@ uint8_t ReadDiskBytes(File file, uint64_t offset, void* buffer, size_t count)
     auto* bytes = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
-        ssize_t got = ::pread(static_cast<int>(file), bytes + done, count - done, static_cast<off_t>(offset + done));
+        ssize_t got = ::pread(posix::DescriptorOf(file), bytes + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -57,7 +56,7 @@ uint8_t ReadDiskBytes(File file, uint64_t offset, void* buffer, size_t count)
 
 bool DiskImageSize(File file, uint64_t& size)
 {
-    off_t end = ::lseek(static_cast<int>(file), 0, SEEK_END);
+    off_t end = ::lseek(posix::DescriptorOf(file), 0, SEEK_END);
     if (end < 0)
         return false;
     size = static_cast<uint64_t>(end);

@@ -1,9 +1,11 @@
-// The ending of a run from outside on a POSIX host: every signal whose
-// default action ends the process removes a guarded work file and writes
-// out the gathered standard output, then ends the process as the signal
-// itself would have ended it.
-#include "dos/host/handles.h"
+// Endings on a POSIX host: every signal whose default action ends the
+// process is caught and handed to the ending handler, on the run's own
+// thread, with every ending signal blocked. The run stands still there by
+// itself, so stopping and resuming it needs nothing. A guarded file goes by
+// its name in its folder's descriptor, only while that name still leads to
+// the very file that was guarded.
 #include "dos/host/os.h"
+#include "dos/host/posix/posix.h"
 
 #include <atomic>
 #include <climits>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace dos::host::os {
@@ -47,9 +50,17 @@ constexpr int EndingSignals[] = {
     SIGSYS,
 };
 
+// The ending signals, and those of them that the run caught: one that the
+// parent chose to ignore stays ignored to the end.
 sigset_t endingSet;
+sigset_t caughtSet;
 sigset_t maskBeforeHold;
 bool held = false;
+
+EndingHandler handler = nullptr;
+unsigned boundMilliseconds = 0;
+// The ending that the bound ends the run by, once it has passed.
+volatile sig_atomic_t boundEnding = 0;
 
 // A handler may make async-signal-safe calls only, so everything it needs
 // is made ready when the file is guarded: a descriptor of its folder, its
@@ -62,70 +73,59 @@ dev_t guardedDevice = 0;
 ino_t guardedInode = 0;
 volatile sig_atomic_t guarded = 0;
 
-void RemoveGuardedFile()
+void SetAction(int signal, void (*action)(int))
 {
-    if (!guarded)
-        return;
-    guarded = 0;
-    // Only the guarded file goes: should something else have taken its
-    // name since, it stays.
-    struct stat status;
-    if (::fstatat(guardedFolder, guardedName, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == guardedDevice
-        && status.st_ino == guardedInode)
-        ::unlinkat(guardedFolder, guardedName, 0);
+    struct sigaction setting { };
+    setting.sa_handler = action;
+    setting.sa_mask = endingSet;
+    // No SA_RESTART: a write of standard output that the signal interrupts
+    // must return, so that its writer can end the run.
+    setting.sa_flags = 0;
+    ::sigaction(signal, &setting, nullptr);
 }
 
-// From here on a further ending signal ends the run at once: the work file
-// is gone, and only the output may still wait for its reader.
-void RestoreDefaultActions()
+void EndAtBound(int) { EndAsInterrupted(boundEnding); }
+
+// Every caught signal goes back to its default action and is let in, so
+// that a further one ends the run at once; the timer's own signal ends it
+// by the first ending when the bound has passed.
+void StartBound(int ending)
 {
-    struct sigaction standard { };
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
+    boundEnding = ending;
     for (int signal = 1; signal < NSIG; ++signal)
-        if (sigismember(&endingSet, signal))
-            ::sigaction(signal, &standard, nullptr);
+        if (sigismember(&caughtSet, signal) && signal != SIGALRM)
+            SetAction(signal, SIG_DFL);
+    SetAction(SIGALRM, EndAtBound);
+    itimerval bound {};
+    bound.it_value.tv_sec = boundMilliseconds / 1000;
+    bound.it_value.tv_usec = static_cast<suseconds_t>(boundMilliseconds % 1000 * 1000);
+    ::setitimer(ITIMER_REAL, &bound, nullptr);
+    ::sigprocmask(SIG_UNBLOCK, &endingSet, nullptr);
 }
 
-void RemoveGuardedFileThenEnd(int signal)
+void HandEndingOn(int signal)
 {
-    // The work file goes at once, whatever the output still waits for.
-    RemoveGuardedFile();
-    if (LeaveEndingToWriter(signal)) {
-        RestoreDefaultActions();
-        return;
-    }
-    EndByEnding(signal);
-}
-
-void Ignore(int signal)
-{
-    struct sigaction ignoring { };
-    ignoring.sa_handler = SIG_IGN;
-    sigemptyset(&ignoring.sa_mask);
-    ::sigaction(signal, &ignoring, nullptr);
+    StartBound(signal);
+    handler(signal);
 }
 
 } // namespace
 
-void CatchEndings()
+void CatchEndings(EndingHandler ending, unsigned milliseconds)
 {
+    handler = ending;
+    boundMilliseconds = milliseconds;
     // A program that writes into "| head -1" goes on to its own end and
     // exit status, as its lines are written without a result.
-    Ignore(SIGPIPE);
+    SetAction(SIGPIPE, SIG_IGN);
 
     sigemptyset(&endingSet);
+    sigemptyset(&caughtSet);
     for (int signal : EndingSignals)
         sigaddset(&endingSet, signal);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
         sigaddset(&endingSet, signal);
 
-    struct sigaction catching { };
-    catching.sa_handler = RemoveGuardedFileThenEnd;
-    catching.sa_mask = endingSet;
-    // No SA_RESTART: a write of standard output that the signal interrupts
-    // must return, so that its writer can end the run.
-    catching.sa_flags = 0;
     for (int signal = 1; signal < NSIG; ++signal) {
         if (!sigismember(&endingSet, signal))
             continue;
@@ -134,8 +134,10 @@ void CatchEndings()
         // background, stays ignored, and one that the runtime handles (a
         // sanitizer's report of a fault) keeps its handler.
         struct sigaction before { };
-        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
-            ::sigaction(signal, &catching, nullptr);
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
+            SetAction(signal, HandEndingOn);
+            sigaddset(&caughtSet, signal);
+        }
     }
 
     // Past a file-size limit, a write fails instead of ending the run: the
@@ -143,19 +145,24 @@ void CatchEndings()
     // does then, its work file removed.
     struct sigaction before { };
     if (::sigaction(SIGXFSZ, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
-        Ignore(SIGXFSZ);
+        SetAction(SIGXFSZ, SIG_IGN);
 }
 
-void EndByEnding(int signal)
+// The handler's return lets the run go on where the signal found it.
+void ResumeRun() { }
+
+void EndAsInterrupted(int signal)
 {
-    // Every ending signal goes back to its default action and is let in, so
-    // that a further one ends the run at once should the reader keep the
-    // output waiting.
-    RestoreDefaultActions();
-    ::sigprocmask(SIG_UNBLOCK, &endingSet, nullptr);
-    WriteGatheredOutputAtEnding();
     // Raised again with the default action and not blocked, it ends the
     // process here, and the parent sees the signal as the cause.
+    struct sigaction standard { };
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
 }
@@ -181,17 +188,18 @@ bool GuardFile(const Directory& directory, std::string_view name, File file)
 {
     ReleaseFile();
     struct stat opened;
-    if (name.size() >= sizeof guardedName || ::fstat(static_cast<int>(file), &opened) != 0)
+    if (name.size() >= sizeof guardedName || ::fstat(posix::DescriptorOf(file), &opened) != 0)
         return false;
     std::memcpy(guardedName, name.data(), name.size());
     guardedName[name.size()] = '\0';
     // The name must lead to the very file that is open, or there is nothing
     // that the handler could safely remove by it.
+    int at = posix::DescriptorOf(directory);
     struct stat named;
-    if (::fstatat(static_cast<int>(directory.native), guardedName, &named, AT_SYMLINK_NOFOLLOW) != 0
-        || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+    if (::fstatat(at, guardedName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev
+        || named.st_ino != opened.st_ino)
         return false;
-    int folder = ::fcntl(static_cast<int>(directory.native), F_DUPFD_CLOEXEC, 0);
+    int folder = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
     if (folder < 0)
         return false;
     guardedFolder = folder;
@@ -209,6 +217,19 @@ void ReleaseFile()
     if (guardedFolder >= 0)
         ::close(guardedFolder);
     guardedFolder = -1;
+}
+
+void RemoveGuardedFile()
+{
+    if (!guarded)
+        return;
+    guarded = 0;
+    // Only the guarded file goes: should something else have taken its
+    // name since, it stays.
+    struct stat status;
+    if (::fstatat(guardedFolder, guardedName, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev == guardedDevice
+        && status.st_ino == guardedInode)
+        ::unlinkat(guardedFolder, guardedName, 0);
 }
 
 } // namespace dos::host::os

@@ -1,5 +1,5 @@
 // errno as DOS error numbers, for files and for the diskette drives.
-#include "dos/host/drives.h"
+#include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
 
 #include <cerrno>
@@ -51,9 +51,9 @@ uint8_t DiskErrorFromErrno(int error)
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-        return disk_error::NotReady;
+        return os::disk_error::NotReady;
     default:
-        return disk_error::GeneralFailure;
+        return os::disk_error::GeneralFailure;
     }
 }
 

@@ -1,11 +1,10 @@
 // Files and handles on a POSIX host: opening, making and deleting entries
-// by name in a directory's descriptor, the transfers on a descriptor, and
-// the local time, the space and the end of the process.
+// by name in a directory's descriptor, the transfers on a descriptor, the
+// local time and the space of the volume.
 #include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,11 +30,10 @@ void posix::FillStatus(const struct stat& status, os::EntryStatus& entry)
 } // namespace dos::host
 
 namespace dos::host::os {
+using posix::DescriptorOf;
 using posix::ErrorFromErrno;
 
 namespace {
-
-int DescriptorOf(File file) { return static_cast<int>(file); }
 
 // Opens a name without blocking and without taking a terminal, then
 // accepts it only as a regular file (or, for the null device, a character
@@ -67,26 +65,25 @@ void WaitForRoom(int descriptor)
 
 } // namespace
 
-File StandardFile(Handle standard) { return standard <= StandardError ? standard : NoFile; }
+File StandardFile(Handle standard) { return standard <= StandardError ? File { standard } : NoFile; }
 
 ErrorCode OpenFile(const Directory& directory, std::string_view name, uint8_t access, File& file)
 {
-    return OpenAccepted(
-        static_cast<int>(directory.native), std::string(name).c_str(), FlagsOfAccess(access), 0, false, file);
+    return OpenAccepted(DescriptorOf(directory), std::string(name).c_str(), FlagsOfAccess(access), 0, false, file);
 }
 
-ErrorCode CreateFile(const Directory& directory, std::string_view name, bool exclusive, File& file)
+ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclusive, File& file)
 {
     // Nothing is ever written through a link: the sort's work file must
     // never be written through a planted one.
     int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
     return OpenAccepted(
-        static_cast<int>(directory.native), std::string(name).c_str(), flags, exclusive ? 0600 : 0666, false, file);
+        DescriptorOf(directory), std::string(name).c_str(), flags, exclusive ? 0600 : 0666, false, file);
 }
 
-ErrorCode DeleteFile(const Directory& directory, std::string_view name)
+ErrorCode RemoveFile(const Directory& directory, std::string_view name)
 {
-    if (::unlinkat(static_cast<int>(directory.native), std::string(name).c_str(), 0) != 0)
+    if (::unlinkat(DescriptorOf(directory), std::string(name).c_str(), 0) != 0)
         return ErrorFromErrno(errno);
     return Success;
 }
@@ -120,7 +117,7 @@ Transfer Write(File file, const void* bytes, size_t count)
 bool WriteAll(File file, const void* bytes, size_t count)
 {
     // Async-signal-safe: the ending handler writes the gathered output
-    // with it.
+    // with it, and the ending's timer ends a wait that lasts too long.
     const char* from = static_cast<const char*>(bytes);
     size_t done = 0;
     while (done < count) {
@@ -211,7 +208,5 @@ bool HostSpace(uint64_t& totalBytes, uint64_t& freeBytes)
 
 // A POSIX host has no device names: the DOS view's table is the answer.
 bool SystemDeviceName(std::string_view, bool&) { return false; }
-
-void Exit(uint8_t code) { std::exit(code); }
 
 } // namespace dos::host::os

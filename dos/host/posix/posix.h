@@ -21,7 +21,13 @@ uint8_t DiskErrorFromErrno(int error);
 // left to the caller, who knows the entry's name.
 void FillStatus(const struct stat& status, os::EntryStatus& entry);
 
-// Records the program's arguments; the command tail is rebuilt from them.
+// The descriptor of a file; NoFile is none, which every call refuses.
+inline int DescriptorOf(os::File file) { return file == os::NoFile ? -1 : static_cast<int>(file); }
+
+// The descriptor of an open directory, which looks names up in it only.
+int DescriptorOf(const os::Directory& directory);
+
+// The program's arguments, from which the command tail is rebuilt.
 void SetArguments(int argc, char** argv);
 
 } // namespace dos::host::posix

@@ -1,13 +1,12 @@
-// The printer device on a POSIX host: a device, FIFO or file that is
-// opened and written without blocking. A device that does not take the
-// bytes in time has failed, as a printer that is not ready fails on DOS.
+// Devices that may not take what they are sent, on a POSIX host: the
+// printer's device, FIFO or file, opened and written without blocking, and
+// waited for no longer than the caller allows.
 #include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -17,48 +16,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char DefaultPrinterPath[] = "/dev/lp0";
-
-// The printer has this long in all, over every write of the run, to take
-// what it is sent. A printer that is not ready fails its first write after
-// that time and every later write at once, so no run waits on it longer.
-Clock::duration waitLeft = std::chrono::seconds(2);
-
-const char* PrinterPath()
-{
-    const char* path = std::getenv("BATCHLEVEL_PRN");
-    return path != nullptr && *path != '\0' ? path : DefaultPrinterPath;
-}
+constexpr char SystemPrinterPath[] = "/dev/lp0";
 
 // Waits until the device may take more bytes, or the time left is used up.
-void WaitForPrinter(int descriptor)
+void WaitForRoom(int descriptor, uint32_t& millisecondsLeft)
 {
     auto start = Clock::now();
-    auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(waitLeft).count();
     pollfd waiting { descriptor, POLLOUT, 0 };
-    ::poll(&waiting, 1, static_cast<int>(milliseconds));
-    waitLeft -= Clock::now() - start;
+    ::poll(&waiting, 1, static_cast<int>(millisecondsLeft));
+    auto waited = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start).count();
+    millisecondsLeft = waited >= millisecondsLeft ? 0 : millisecondsLeft - static_cast<uint32_t>(waited);
 }
 
 } // namespace
 
-ErrorCode OpenPrinter(File& file)
+ErrorCode OpenPrinter(const std::string& path, File& file)
 {
     // Never create anything, and never wait: a FIFO with no reader fails at
     // once with ENXIO instead of blocking until one comes.
-    int descriptor = ::open(PrinterPath(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC);
+    int descriptor = ::open(
+        path.empty() ? SystemPrinterPath : path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_APPEND | O_CLOEXEC);
     if (descriptor < 0)
         return posix::ErrorFromErrno(errno);
     // A FIFO whose reader goes away fails the write with EPIPE; the signal
-    // that would come with it must not end the run.
+    // that would come with it must not end the run, caught endings or not.
     std::signal(SIGPIPE, SIG_IGN);
     file = descriptor;
     return Success;
 }
 
-Transfer WriteToPrinter(File file, const void* bytes, size_t count)
+Transfer WriteWaiting(File file, const void* bytes, size_t count, uint32_t& millisecondsLeft)
 {
-    int descriptor = static_cast<int>(file);
+    int descriptor = posix::DescriptorOf(file);
     auto* next = static_cast<const char*>(bytes);
     size_t written = 0;
     while (written < count) {
@@ -69,9 +58,9 @@ Transfer WriteToPrinter(File file, const void* bytes, size_t count)
         }
         if (result < 0 && errno != EAGAIN && errno != EINTR)
             return { posix::ErrorFromErrno(errno), written };
-        if (waitLeft <= Clock::duration::zero())
+        if (millisecondsLeft == 0)
             return { ErrorGeneralFailure, written };
-        WaitForPrinter(descriptor);
+        WaitForRoom(descriptor, millisecondsLeft);
     }
     return { Success, written };
 }

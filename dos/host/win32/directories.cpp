@@ -1,5 +1,5 @@
-// Directories on Windows: a directory is its full UTF-16 path, held as
-// UTF-8 across the layer and used in the "\\?\" form that no length limits;
+// Directories on Windows: a directory is its full UTF-16 path, used in the
+// "\\?\" form that no length limits;
 // a listing is one FindFirstFileExW pass that brings each entry's short
 // name, attributes, size and last-write time with it.
 #include "dos/host/os.h"
@@ -107,30 +107,47 @@ struct ListingState {
 
 } // namespace
 
+// The directory's full path, without a separator at its end but for a
+// root.
+struct Directory::State {
+    std::wstring path;
+};
+
 Directory::Directory(Directory&& other) noexcept
-    : native(std::exchange(other.native, NoFile))
-    , path(std::move(other.path))
+    : state_(std::exchange(other.state_, nullptr))
 {
 }
 
 Directory& Directory::operator=(Directory&& other) noexcept
 {
-    native = std::exchange(other.native, NoFile);
-    path = std::move(other.path);
+    if (this != &other)
+        Adopt(std::exchange(other.state_, nullptr));
     return *this;
 }
 
-Directory::~Directory() = default;
+Directory::~Directory() { Adopt(nullptr); }
+
+void Directory::Adopt(State* state)
+{
+    delete state_;
+    state_ = state;
+}
+
+namespace {
+
+void SetPath(Directory& directory, std::wstring path) { directory.Adopt(new Directory::State { std::move(path) }); }
+
+} // namespace
 
 ErrorCode OpenRoot(Directory& root)
 {
-    root.path = PathText(RootOf(CurrentPath()));
+    SetPath(root, RootOf(CurrentPath()));
     return Success;
 }
 
 ErrorCode OpenCurrent(Directory& current)
 {
-    current.path = PathText(WithoutSlash(CurrentPath()));
+    SetPath(current, WithoutSlash(CurrentPath()));
     return Success;
 }
 
@@ -140,15 +157,15 @@ bool NamesIgnoreCase() { return true; }
 
 bool IsRoot(const Directory& directory)
 {
-    std::wstring path = DirectoryPath(directory.path);
+    const std::wstring& path = PathOf(directory);
     return WithoutSlash(path) == WithoutSlash(RootOf(path));
 }
 
 ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Directory& child)
 {
-    std::wstring path = DirectoryPath(parent.path);
+    const std::wstring& path = PathOf(parent);
     if (name == ".") {
-        child.path = parent.path;
+        SetPath(child, path);
         return Success;
     }
     if (name == "..") {
@@ -157,7 +174,7 @@ ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Direc
         std::wstring up = path.substr(0, path.rfind(L'\\'));
         if (up.size() <= RootOf(path).size())
             up = RootOf(path);
-        child.path = PathText(WithoutSlash(up));
+        SetPath(child, WithoutSlash(up));
         return Success;
     }
     std::wstring wide;
@@ -166,7 +183,7 @@ ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Direc
     EntryStatus status;
     if (StatusOfPath(LongPath(path, wide), status) != Success || status.type != EntryType::Directory)
         return ErrorPathNotFound;
-    child.path = PathText(path.back() == L'\\' ? path + wide : path + L"\\" + wide);
+    SetPath(child, path.back() == L'\\' ? path + wide : path + L"\\" + wide);
     return Success;
 }
 
@@ -183,12 +200,12 @@ ErrorCode StatusOf(const Directory& directory, std::string_view name, EntryStatu
     std::wstring wide;
     if (name.empty() || !WideOf(name, wide))
         return ErrorFileNotFound;
-    return StatusOfPath(LongPath(DirectoryPath(directory.path), wide), status);
+    return StatusOfPath(LongPath(PathOf(directory), wide), status);
 }
 
 ErrorCode StatusOfDirectory(const Directory& directory, EntryStatus& status)
 {
-    HANDLE handle = ::CreateFileW(LongPath(DirectoryPath(directory.path), L"").c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE handle = ::CreateFileW(LongPath(PathOf(directory), L"").c_str(), FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
         nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -205,7 +222,7 @@ ErrorCode Listing::Start(const Directory& directory)
 {
     End();
     auto* state = new ListingState;
-    std::wstring pattern = LongPath(DirectoryPath(directory.path), L"*");
+    std::wstring pattern = LongPath(PathOf(directory), L"*");
     state->find = ::FindFirstFileExW(
         pattern.c_str(), FindExInfoStandard, &state->data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (state->find == INVALID_HANDLE_VALUE) {
@@ -265,3 +282,13 @@ void Listing::End()
 }
 
 } // namespace dos::host::os
+
+namespace dos::host::win32 {
+
+const std::wstring& PathOf(const os::Directory& directory)
+{
+    static const std::wstring none;
+    return directory.IsOpen() ? directory.Get()->path : none;
+}
+
+} // namespace dos::host::win32

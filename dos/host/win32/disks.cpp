@@ -1,7 +1,6 @@
 // Diskette drives and the volume of drive C: on Windows. A: and B: are the
 // images that BATCHLEVEL_DRIVE_A and _B name, else the machine's own
 // diskette drives, read as raw sectors through \\.\A: and \\.\B:.
-#include "dos/host/drives.h"
 #include "dos/host/os.h"
 #include "dos/host/win32/win32.h"
 
@@ -14,7 +13,7 @@ namespace {
 
 HANDLE HandleOf(File file) { return reinterpret_cast<HANDLE>(file); }
 
-bool IsRawDrive(const char* path) { return path[0] == '\\' && path[1] == '\\' && path[2] == '.' && path[3] == '\\'; }
+bool IsRawDrive(const std::string& path) { return path.size() >= 6 && path.compare(0, 4, "\\\\.\\") == 0; }
 
 uint8_t DiskErrorFromWin32(DWORD error)
 {
@@ -38,24 +37,24 @@ uint8_t DiskErrorFromWin32(DWORD error)
 
 const char* DisketteDevice(char letter) { return letter == 'A' ? "\\\\.\\A:" : "\\\\.\\B:"; }
 
-bool DiskettePresent(const char* path)
+bool DiskettePresent(const std::string& path)
 {
-    if (!path || !*path)
+    if (path.empty())
         return false;
     if (IsRawDrive(path)) {
         wchar_t root[] = { static_cast<wchar_t>(path[4]), L':', L'\\', L'\0' };
         return ::GetDriveTypeW(root) == DRIVE_REMOVABLE;
     }
-    return ::GetFileAttributesW(win32::WideOfEnvironment(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(win32::WideOfPathText(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-uint8_t OpenDiskImage(const char* path, File& file)
+uint8_t OpenDiskImage(const std::string& path, File& file)
 {
     file = NoFile;
-    if (!path || !*path)
+    if (path.empty())
         return disk_error::NotReady;
-    HANDLE handle = ::CreateFileW(win32::WideOfEnvironment(path).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(win32::WideOfPathText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = ::GetLastError();
         // A directory named as the image is no volume at all.
@@ -130,7 +129,5 @@ bool HostSpace(uint64_t& totalBytes, uint64_t& freeBytes)
     freeBytes = available.QuadPart;
     return true;
 }
-
-void Exit(uint8_t code) { ::ExitProcess(code); }
 
 } // namespace dos::host::os

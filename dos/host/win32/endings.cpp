@@ -1,15 +1,12 @@
-// The ending of a run from outside on Windows: Ctrl-C, Ctrl-Break and the
-// closing of the console window come to a handler on a thread of their own,
-// while the run's own thread goes on. The handler removes a guarded work
-// file through the handle the run holds, which removes exactly that file
-// whatever its name leads to now. It then writes out the gathered standard
-// output as the ending signals do on a POSIX host: it stops the run's thread
-// where it is, so that the block stands still, and writes what the block
-// has taken since its last write; or, should the run be in the middle of
-// writing the block, lets that write finish and has the writer end the run.
-// The run ends with STATUS_CONTROL_C_EXIT, as Windows ends an interrupted
-// console program, so that cmd.exe asks whether to end the batch job.
-#include "dos/host/handles.h"
+// Endings on Windows: Ctrl-C, Ctrl-Break and the closing of the console
+// window come to a handler on a thread of their own, while the run's own
+// thread goes on. The handler stops the run's thread where it is, so that
+// what the ending handler reads stands still, and resumes it when the
+// ending handler lets the run go on. A guarded work file goes through a
+// handle of its own, which removes exactly that file whatever its name leads
+// to now. The run ends with STATUS_CONTROL_C_EXIT, as Windows ends an
+// interrupted console program, so that cmd.exe asks whether to end the
+// batch job.
 #include "dos/host/os.h"
 #include "dos/host/win32/win32.h"
 
@@ -17,40 +14,33 @@ namespace dos::host::os {
 
 namespace {
 
-constexpr DWORD HoldLimitMilliseconds = 10000;
-// The ending handed to the writer: any value but zero, as the run ends the
-// same way whatever the event.
+// The ending handed to the ending handler: any value but zero, as the run
+// ends the same way whatever the event.
 constexpr int ConsoleEvent = 1;
 
-// Taken by one exchange, by the handler or by the run, so that only one
-// of them closes it.
+EndingHandler handler = nullptr;
+
+// Taken by one exchange, by the ending or by the run, so that only one of
+// them closes it.
 void* volatile guarded = INVALID_HANDLE_VALUE;
-// Set while the endings are allowed: an ending that comes while a work file
-// is being made waits for the guard.
+// Set while the endings are allowed, and held set while the run is between
+// HoldEndings and AllowEndings: an ending that comes while a work file is
+// being made waits for the guard.
 HANDLE allowed = nullptr;
+LONG volatile holding = 0;
 // The run's own thread, the only one that gathers and writes the output.
 HANDLE runThread = nullptr;
 DWORD runThreadId = 0;
-// Set by the first event: a further one ends the run at once, should the
-// reader of the output keep the first waiting.
+// Set by the first event: a further one ends the run at once.
 LONG volatile ending = 0;
+// The bound of an ending, kept by a thread of its own that the first event
+// makes before it stops the run's thread.
+DWORD boundMilliseconds = 0;
 
-[[noreturn]] void EndAsInterrupted()
+DWORD WINAPI EndAtBound(void*)
 {
-    // Not ExitProcess, which would wait for locks of the system that the
-    // stopped thread may hold.
-    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    ::ExitProcess(STATUS_CONTROL_C_EXIT);
-}
-
-void RemoveGuardedFile()
-{
-    auto file = static_cast<HANDLE>(::InterlockedExchangePointer(&guarded, INVALID_HANDLE_VALUE));
-    if (file != INVALID_HANDLE_VALUE) {
-        FILE_DISPOSITION_INFO disposition { TRUE };
-        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-        ::CloseHandle(file);
-    }
+    ::Sleep(boundMilliseconds);
+    EndAsInterrupted(ConsoleEvent);
 }
 
 // Stops the run's thread where it is. SuspendThread only asks for the stop;
@@ -66,55 +56,80 @@ bool StopRunThread()
     return true;
 }
 
-BOOL WINAPI WriteOutputThenEnd(DWORD)
+// Stops the run where no work file is between its making and its guard:
+// one stopped in that window goes on up to AllowEndings first. The wait for
+// the window to close needs no bound of its own: the ending's bound ends a
+// run that stays in it.
+bool StopRunOutsideHold()
+{
+    for (;;) {
+        ::WaitForSingleObject(allowed, INFINITE);
+        if (!StopRunThread())
+            return false;
+        if (holding == 0)
+            return true;
+        ::ResumeThread(runThread);
+    }
+}
+
+BOOL WINAPI HandleConsoleEvent(DWORD)
 {
     if (::InterlockedExchange(&ending, 1) != 0)
-        EndAsInterrupted();
-    if (allowed)
-        ::WaitForSingleObject(allowed, HoldLimitMilliseconds);
+        EndAsInterrupted(ConsoleEvent);
+    HANDLE bound = ::CreateThread(nullptr, 0, EndAtBound, nullptr, 0, nullptr);
+    if (bound)
+        ::CloseHandle(bound);
     if (!runThread || ::GetCurrentThreadId() == runThreadId) {
-        RemoveGuardedFile();
-        WriteGatheredOutputAtEnding();
-        EndAsInterrupted();
+        handler(ConsoleEvent);
+        EndAsInterrupted(ConsoleEvent);
     }
-    // With the run's thread stopped, the guard and the block stand still.
     // A thread that cannot be stopped leaves the output unwritten, as it
     // might be written twice.
-    bool stopped = StopRunThread();
-    RemoveGuardedFile();
-    if (!stopped)
-        EndAsInterrupted();
-    if (LeaveEndingToWriter(ConsoleEvent)) {
-        // The writer ends the run once its write returns; until then the
-        // event waits here, as the system would end the run on its return.
-        ::ResumeThread(runThread);
-        for (;;)
-            ::Sleep(INFINITE);
+    if (!StopRunOutsideHold()) {
+        RemoveGuardedFile();
+        EndAsInterrupted(ConsoleEvent);
     }
-    // The run's thread stays where it stopped, so nothing is written twice.
-    WriteGatheredOutputAtEnding();
-    EndAsInterrupted();
+    handler(ConsoleEvent);
+    // The ending handler let the run go on, and the run ends itself or is
+    // ended at the bound. The event waits here meanwhile: the system would
+    // end the run as soon as the handler of a closing console returns.
+    for (;;)
+        ::Sleep(INFINITE);
 }
 
 } // namespace
 
-void CatchEndings()
+void CatchEndings(EndingHandler endingHandler, unsigned milliseconds)
 {
-    // No dialog and no prompt for a drive without a medium, ever.
-    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    handler = endingHandler;
+    boundMilliseconds = milliseconds;
     allowed = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
     HANDLE process = ::GetCurrentProcess();
     if (::DuplicateHandle(process, ::GetCurrentThread(), process, &runThread, 0, FALSE, DUPLICATE_SAME_ACCESS))
         runThreadId = ::GetCurrentThreadId();
     else
         runThread = nullptr;
-    ::SetConsoleCtrlHandler(WriteOutputThenEnd, TRUE);
+    ::SetConsoleCtrlHandler(HandleConsoleEvent, TRUE);
+}
+
+void ResumeRun()
+{
+    if (runThread)
+        ::ResumeThread(runThread);
+}
+
+void EndAsInterrupted(int)
+{
+    // Not ExitProcess, which would wait for locks of the system that the
+    // stopped thread may hold.
+    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 bool GuardFile(const Directory&, std::string_view, File file)
 {
     // The file goes by its handle, so its name need not lead to it. A handle
-    // of its own, so that the run's closing of the file leaves the handler's
+    // of its own, so that the run's closing of the file leaves the ending's
     // intact.
     HANDLE process = ::GetCurrentProcess();
     HANDLE copy;
@@ -131,22 +146,30 @@ void ReleaseFile()
         ::CloseHandle(file);
 }
 
+void RemoveGuardedFile()
+{
+    auto file = static_cast<HANDLE>(::InterlockedExchangePointer(&guarded, INVALID_HANDLE_VALUE));
+    if (file != INVALID_HANDLE_VALUE) {
+        FILE_DISPOSITION_INFO disposition { TRUE };
+        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+        ::CloseHandle(file);
+    }
+}
+
 void HoldEndings()
 {
+    // Marked before the event is reset: an ending that has passed the wait
+    // for it already finds the mark once it has stopped the run.
+    ::InterlockedExchange(&holding, 1);
     if (allowed)
         ::ResetEvent(allowed);
 }
 
 void AllowEndings()
 {
+    ::InterlockedExchange(&holding, 0);
     if (allowed)
         ::SetEvent(allowed);
-}
-
-void EndByEnding(int)
-{
-    WriteGatheredOutputAtEnding();
-    EndAsInterrupted();
 }
 
 } // namespace dos::host::os

@@ -20,8 +20,14 @@ std::wstring PathOf(const Directory& directory, std::string_view name, bool& val
 {
     std::wstring wide;
     valid = !name.empty() && WideOf(name, wide);
-    return LongPath(DirectoryPath(directory.path), wide);
+    return LongPath(win32::PathOf(directory), wide);
 }
+
+// A pipe in PIPE_NOWAIT mode answers a write with 0 bytes while it is full,
+// and Windows has nothing to wait on until it has room: the writer gives the
+// reader a moment and asks again. A millisecond asks often enough for a
+// reader that takes a page at a time, and seldom enough to cost nothing.
+void WaitForRoom() { ::Sleep(1); }
 
 // Keeps the handle only when it is a regular file on a disk.
 ErrorCode AcceptRegularFile(HANDLE handle, File& file)
@@ -61,7 +67,7 @@ ErrorCode OpenFile(const Directory& directory, std::string_view name, uint8_t ac
     return AcceptRegularFile(handle, file);
 }
 
-ErrorCode CreateFile(const Directory& directory, std::string_view name, bool exclusive, File& file)
+ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclusive, File& file)
 {
     bool valid;
     std::wstring path = PathOf(directory, name, valid);
@@ -77,7 +83,7 @@ ErrorCode CreateFile(const Directory& directory, std::string_view name, bool exc
     return AcceptRegularFile(handle, file);
 }
 
-ErrorCode DeleteFile(const Directory& directory, std::string_view name)
+ErrorCode RemoveFile(const Directory& directory, std::string_view name)
 {
     bool valid;
     std::wstring path = PathOf(directory, name, valid);
@@ -103,28 +109,27 @@ Transfer Read(File file, void* bytes, size_t count)
 
 Transfer Write(File file, const void* bytes, size_t count)
 {
-    constexpr ErrorCode WriteFault = 0x1D;
+    // A pipe in its usual mode blocks until its reader takes the bytes; one
+    // in PIPE_NOWAIT mode takes what fits, or nothing while it is full. A
+    // reader that has gone fails the write (ERROR_NO_DATA,
+    // ERROR_BROKEN_PIPE).
     DWORD written = 0;
     if (!::WriteFile(HandleOf(file), bytes, static_cast<DWORD>(count), &written, nullptr))
         return { ErrorFromWin32(::GetLastError()), 0 };
-    // WriteFile waits until a pipe takes the bytes, so a write that takes
-    // none has failed.
     if (written == 0 && count > 0)
-        return { WriteFault, 0 };
+        WaitForRoom();
     return { Success, written };
 }
 
 bool WriteAll(File file, const void* bytes, size_t count)
 {
-    // A pipe blocks until its reader takes the bytes; a reader that has
-    // gone (ERROR_NO_DATA, ERROR_BROKEN_PIPE) ends the writing.
     auto* next = static_cast<const char*>(bytes);
     while (count > 0) {
-        DWORD written = 0;
-        if (!::WriteFile(HandleOf(file), next, static_cast<DWORD>(count), &written, nullptr) || written == 0)
+        Transfer written = Write(file, next, count);
+        if (written.error != Success)
             return false;
-        next += written;
-        count -= written;
+        next += written.count;
+        count -= written.count;
     }
     return true;
 }

@@ -87,19 +87,13 @@ std::wstring LongPath(const std::wstring& directory, std::wstring_view name)
     return path;
 }
 
-std::wstring DirectoryPath(const std::string& path)
+std::wstring WideOfPathText(std::string_view text)
 {
     bool exact;
-    return Convert(CP_UTF8, 0, path, exact);
+    return Convert(CP_UTF8, 0, text, exact);
 }
 
-std::string PathText(const std::wstring& path) { return Utf8Of(path); }
-
-std::wstring WideOfEnvironment(const char* text)
-{
-    bool exact;
-    return Convert(CP_ACP, 0, text, exact);
-}
+std::string PathTextOf(std::wstring_view wide) { return Utf8Of(wide); }
 
 int64_t SecondsOf(const FILETIME& stamp)
 {

@@ -1,25 +1,14 @@
-// The printer on Windows: PRN, or the device or file that BATCHLEVEL_PRN
-// names, opened for overlapped writes so that a device that does not take
-// the bytes in time can be given up on, as a printer that is not ready
-// fails on DOS.
+// Devices that may not take what they are sent, on Windows: the printer,
+// PRN or the device or file the caller names, opened for overlapped writes
+// so that a device that does not take the bytes in time can be given up on.
 #include "dos/host/os.h"
 #include "dos/host/win32/win32.h"
 
-#include <cstdlib>
-
 namespace dos::host::os {
 
-namespace {
-
-// The printer has this long in all, over every write of the run.
-DWORD waitLeft = 2000;
-
-} // namespace
-
-ErrorCode OpenPrinter(File& file)
+ErrorCode OpenPrinter(const std::string& named, File& file)
 {
-    const char* named = std::getenv("BATCHLEVEL_PRN");
-    std::wstring path = named != nullptr && *named != '\0' ? win32::WideOfEnvironment(named) : L"PRN";
+    std::wstring path = named.empty() ? L"PRN" : win32::WideOfPathText(named);
     // Appending, and never creating: the device or file must be there.
     HANDLE handle = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -34,7 +23,7 @@ ErrorCode OpenPrinter(File& file)
     return Success;
 }
 
-Transfer WriteToPrinter(File file, const void* bytes, size_t count)
+Transfer WriteWaiting(File file, const void* bytes, size_t count, uint32_t& waitLeft)
 {
     HANDLE handle = reinterpret_cast<HANDLE>(file);
     auto* next = static_cast<const char*>(bytes);

@@ -3,18 +3,13 @@
 // view's name bytes and the UTF-16 names of the system.
 #pragma once
 
-#include "dos/services.h"
+#include "dos/host/os.h"
 
 #include <string>
 #include <string_view>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-
-// The layer's own CreateFile and DeleteFile keep their names: the Win32
-// calls are made by their wide names.
-#undef CreateFile
-#undef DeleteFile
 
 namespace dos::host::win32 {
 
@@ -34,13 +29,13 @@ std::string BytesOf(std::wstring_view wide);
 // directory, in the form that no path length limits.
 std::wstring LongPath(const std::wstring& directory, std::wstring_view name);
 
-// The path of a directory handed across the layer, and back.
-std::wstring DirectoryPath(const std::string& path);
-std::string PathText(const std::wstring& path);
+// The full path of an open directory.
+const std::wstring& PathOf(const os::Directory& directory);
 
-// A path from the environment (in the ANSI code page, as the C runtime
-// gives it) as UTF-16.
-std::wstring WideOfEnvironment(const char* text);
+// The layer's text of a path (UTF-8, as Setting gives it) as UTF-16, and
+// back.
+std::wstring WideOfPathText(std::string_view text);
+std::string PathTextOf(std::wstring_view wide);
 
 // Seconds since 1970 of a FILETIME.
 int64_t SecondsOf(const FILETIME& stamp);

@@ -1,7 +1,7 @@
 // The drive and device services on the host: the current drive, free space,
 // the absolute disk read and the equipment word, answered from the drive
 // map and the FAT volumes behind A: and B:.
-#include "dos/host/drives.h"
+#include "dos/host/drive_map.h"
 #include "dos/host/fat_volume.h"
 #include "dos/host/os.h"
 #include "dos/services.h"

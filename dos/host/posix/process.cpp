@@ -1,6 +1,9 @@
-// The command tail on a POSIX host, rebuilt from the program's arguments.
+// The run on a POSIX host as a process: its start, its arguments, from
+// which the command tail is rebuilt, its environment and its end.
 #include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
+
+#include <cstdlib>
 
 namespace dos::host {
 namespace {
@@ -15,6 +18,19 @@ void posix::SetArguments(int argc, char** argv)
     argumentCount = argc;
     arguments = argv;
 }
+
+void os::StartRun(int argc, char** argv) { posix::SetArguments(argc, argv); }
+
+bool os::Setting(const char* name, std::string& value)
+{
+    const char* text = std::getenv(name);
+    if (!text)
+        return false;
+    value = text;
+    return true;
+}
+
+void os::Exit(uint8_t code) { std::exit(code); }
 
 int os::ReadCommandTail(char* text, int capacity)
 {

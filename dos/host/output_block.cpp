@@ -7,13 +7,15 @@
 // The reader sees the same bytes in the same order as one write per line
 // would have given it, however the run goes and however it ends:
 // - a pipe that is full, or a standard output left non-blocking by whoever
-//   shared it with us, is waited for, and the block goes on where the last
+//   shared it with us, is waited for (the layer's Write waits, and answers
+//   0 bytes only to be asked again), and the block goes on where the last
 //   write left it;
 // - an ending from outside (a signal, or a console event on Windows)
 //   writes out every Write that the block had taken before the ending
-//   came, and never part of one.
-// Only a reader that has gone loses what is left, since it is nobody's any
-// more.
+//   came, and never part of one, as long as the reader takes it within the
+//   ending's bound (endings.cpp).
+// Only a reader that has gone, or that takes nothing within the ending's
+// bound, loses what is left, since nobody reads it any more.
 //
 // The ending handler reads the block while the program may be in the middle
 // of filling or writing it: a signal handler interrupts the program there,
@@ -23,10 +25,9 @@
 // been sent up to what is committed. While a write of the block is under way
 // the handler cannot know how much of it the system took, so it leaves the
 // ending to the writer, which ends the run as soon as its write returns.
-// An ending that comes in the instant after the flag is set and before the
-// write reaches the system waits for that write as well; should the reader
-// never read again, a second ending ends the run at once.
-#include "dos/host/handles.h"
+#include "dos/host/output_block.h"
+
+#include "dos/host/endings.h"
 #include "dos/host/os.h"
 
 #include <atomic>
@@ -90,7 +91,7 @@ void FlushStandardOutput()
         writing = 0;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         if (pendingEnding != 0)
-            os::EndByEnding(pendingEnding);
+            EndByEnding(pendingEnding);
         // Nothing written without a failure is an interruption, or a full
         // pipe that the layer has waited on: the block goes on where it was
         // left.

@@ -1,9 +1,7 @@
 // The host's drive map, over the layer's diskette drives.
-#include "dos/host/drives.h"
+#include "dos/host/drive_map.h"
 
 #include "dos/host/os.h"
-
-#include <cstdlib>
 
 namespace dos::host {
 
@@ -23,34 +21,36 @@ DriveKind KindOfDrive(char letter)
     }
 }
 
-const char* DiskettePath(char letter)
+std::string DiskettePath(char letter)
 {
     // The drive map names an image or device in the environment, as an
     // emulator's configuration does; else the system's own drive stands
-    // behind the letter.
-    if (letter == 'A' || letter == 'a') {
-        const char* path = std::getenv("BATCHLEVEL_DRIVE_A");
-        return path ? path : os::DisketteDevice('A');
-    }
-    if (letter == 'B' || letter == 'b') {
-        const char* path = std::getenv("BATCHLEVEL_DRIVE_B");
-        return path ? path : os::DisketteDevice('B');
-    }
-    return nullptr;
+    // behind the letter. Asked each time: a test changes the map within
+    // one process.
+    char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    if (upper != 'A' && upper != 'B')
+        return {};
+    std::string path;
+    if (!os::Setting(upper == 'A' ? "BATCHLEVEL_DRIVE_A" : "BATCHLEVEL_DRIVE_B", path))
+        path = os::DisketteDevice(upper);
+    return path;
 }
 
 bool DisketteDrivePresent(char letter)
 {
-    const char* path = DiskettePath(letter);
-    return path && *path && os::DiskettePresent(path);
+    std::string path = DiskettePath(letter);
+    return !path.empty() && os::DiskettePresent(path);
 }
 
 int DisketteDriveCount() { return (DisketteDrivePresent('A') ? 1 : 0) + (DisketteDrivePresent('B') ? 1 : 0); }
 
 uint8_t ReadDisketteBytes(char letter, uint64_t offset, void* buffer, size_t count)
 {
+    std::string path = DiskettePath(letter);
+    if (path.empty())
+        return disk_error::NotReady;
     os::File file;
-    if (uint8_t outcome = os::OpenDiskImage(DiskettePath(letter), file); outcome != disk_error::None)
+    if (uint8_t outcome = os::OpenDiskImage(path, file); outcome != disk_error::None)
         return outcome;
     uint8_t outcome = os::ReadDiskBytes(file, offset, buffer, count);
     os::Close(file);

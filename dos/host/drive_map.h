@@ -3,13 +3,18 @@
 // (BATCHLEVEL_DRIVE_A and _B, else the system's own drives).
 #pragma once
 
+#include "dos/host/os.h"
+
 #include <stddef.h>
 #include <stdint.h>
+#include <string>
 
 namespace dos::host {
 
 enum class DriveKind : uint8_t {
-    Host, // C: the host file system, root "/", current directory = the process's
+    Host, // C: the host file system: its root is the root of the system's
+          // current drive ("/" on a POSIX host), its current directory the
+          // process's
     Diskette, // A: and B: a FAT volume in a block device or an image file
     Invalid, // every other letter: DOS error 0Fh
 };
@@ -18,9 +23,10 @@ enum class DriveKind : uint8_t {
 DriveKind KindOfDrive(char letter);
 
 // The device or image behind diskette drive A or B: BATCHLEVEL_DRIVE_A and
-// BATCHLEVEL_DRIVE_B when set, else the system's own drive. nullptr for
-// any other letter. The path need not exist.
-const char* DiskettePath(char letter);
+// BATCHLEVEL_DRIVE_B when set, else the system's own drive; empty for any
+// other letter, and where the variable is set but empty (a drive with no
+// diskette). The path is the layer's text and need not exist.
+std::string DiskettePath(char letter);
 
 // Whether a device or image exists behind diskette drive A or B.
 bool DisketteDrivePresent(char letter);
@@ -29,12 +35,7 @@ bool DisketteDrivePresent(char letter);
 int DisketteDriveCount();
 
 // The error bytes a failed sector read reports, as INT 25h reports them.
-namespace disk_error {
-constexpr uint8_t None = 0x00;
-constexpr uint8_t NotReady = 0x02; // no device or image, or no medium
-constexpr uint8_t SectorNotFound = 0x08; // past the end of the volume
-constexpr uint8_t GeneralFailure = 0x0C; // any other failure
-} // namespace disk_error
+namespace disk_error = os::disk_error;
 
 constexpr uint16_t RawSectorSize = 512;
 

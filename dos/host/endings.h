@@ -1,0 +1,16 @@
+// What an ending from outside does to a run (Ctrl-C, Ctrl-Break, a signal
+// or console event that ends a process), the same on every system.
+#pragma once
+
+namespace dos::host {
+
+// Catches the endings for the rest of the run; the program's entry calls it
+// first thing.
+void CatchEndings();
+
+// Ends the run as the ending that the handler left to the writer of the
+// gathered output: the rest of the block written out, within the ending's
+// bound, then the end as interrupted.
+[[noreturn]] void EndByEnding(int ending);
+
+} // namespace dos::host
