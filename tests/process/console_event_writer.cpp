@@ -13,7 +13,7 @@
 // output a pipe that is not yet read, the event most likely comes while a
 // write of a block waits for the reader; either way the same lines must
 // come out.
-#include "dos/host/os.h"
+#include "dos/host/endings.h"
 #include "dos/services.h"
 
 #include <atomic>
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     eventAfter = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
-    dos::host::os::CatchEndings();
+    dos::host::CatchEndings();
     dos::OpenResult created = dos::CreateNewFile(WorkFile);
     if (created.error != dos::Success)
         return 3;
