@@ -12,7 +12,7 @@
 
 namespace dos::host {
 
-// An outcome besides the disk error bytes of drives.h: the boot sector was
+// An outcome besides the disk error bytes of os.h: the boot sector was
 // read but does not describe a FAT12 or FAT16 volume.
 constexpr uint8_t NotFatVolume = 0xFF;
 
