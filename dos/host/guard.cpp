@@ -2,8 +2,9 @@
 // outside removes the file. The layer catches the endings from the start of
 // the run; the DOS view finds the file's folder and host name and hands
 // them to the layer with the open file.
-#include "dos/host/files.h"
 #include "dos/host/handles.h"
+#include "dos/host/lookup.h"
+#include "dos/host/paths.h"
 
 namespace dos {
 using namespace host;

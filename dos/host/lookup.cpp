@@ -19,7 +19,7 @@
 // calls for a lower-case name and one more for any other. Measured on a
 // directory of 30,000 entries, the 2,047 failing calls of such a lookup
 // cost about a millisecond, well below one pass over the directory.
-#include "dos/host/files.h"
+#include "dos/host/lookup.h"
 
 #include <cstring>
 

@@ -1,8 +1,11 @@
 // Open, Create, Create New and Delete on the host: a named host entry
 // opened or made as a regular file, and the DOS devices.
-#include "dos/host/files.h"
+#include "dos/host/device_names.h"
 #include "dos/host/handles.h"
+#include "dos/host/lookup.h"
+#include "dos/host/paths.h"
 #include "dos/host/printer.h"
+#include "dos/host/stamps.h"
 
 namespace dos::host {
 namespace {

@@ -1,7 +1,9 @@
 // Names cut into drive and components, the directory that a name's path
 // leads to, on the host's file system and on a FAT volume, and whether that
 // directory is the current one.
-#include "dos/host/files.h"
+#include "dos/host/paths.h"
+
+#include "dos/host/lookup.h"
 #include "dos/name_field.h"
 
 #include <vector>

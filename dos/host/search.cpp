@@ -1,7 +1,10 @@
 // Find First and Find Next on the host: the search slots that hold each
 // search's state, the mask rules, the walk over a host directory or a FAT
 // volume's directory, and the device names that every directory holds.
-#include "dos/host/files.h"
+#include "dos/host/device_names.h"
+#include "dos/host/lookup.h"
+#include "dos/host/paths.h"
+#include "dos/host/stamps.h"
 
 #include <cstring>
 

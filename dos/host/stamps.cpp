@@ -1,6 +1,7 @@
 // DOS stamps of host files: the modification time in local time, in the
 // two-second steps and the years that a DOS stamp holds.
-#include "dos/host/files.h"
+#include "dos/host/stamps.h"
+
 #include "dos/host/handles.h"
 
 namespace dos::host {

@@ -1,6 +1,6 @@
 // How host names appear to DOS: templates, their match, and the DOS names
 // and aliases of host names, each against a table of cases.
-#include "dos/host/files.h"
+#include "dos/host/lookup.h"
 #include "dos/host/names.h"
 
 #include <cstring>

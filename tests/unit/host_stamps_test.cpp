@@ -1,7 +1,7 @@
 // DOS stamps of host times: the years and two-second steps that a DOS stamp
 // holds, and times too far off for the host's own calendar to show, which
 // still lie before 1980 or after 2107 by their sign. The tests run in UTC.
-#include "dos/host/files.h"
+#include "dos/host/stamps.h"
 #include "dos/services.h"
 
 #include <cstdint>
