@@ -9,6 +9,7 @@
 #include "test_code_page.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -69,8 +70,14 @@ bool ConvertsExactly(std::u16string_view wide)
 // only asked of the others.
 bool CanHold(std::u16string_view wide) { return wide.empty() || wide[0] != u'\x01'; }
 
-void CheckWide(std::u16string_view wide)
+void CheckWide(std::u16string_view name)
 {
+    // The name in a buffer of exactly its length, so that a read past its
+    // end stops the run.
+    std::unique_ptr<char16_t[]> units(new char16_t[name.size()]);
+    name.copy(units.get(), name.size());
+    std::u16string_view wide(units.get(), name.size());
+
     std::string bytes = BytesOfName(wide, codePage);
     Require(bytes.empty() == wide.empty());
     std::u16string decoded;
