@@ -50,8 +50,9 @@ public:
     }
 };
 
-// The text of a path or of the environment in another code page, where a
-// byte sequence that the code page lacks becomes U+FFFD.
+// The text of a path or of the environment in another code page. Bytes that
+// the code page lacks become its replacement character rather than failing
+// the whole path.
 std::wstring Convert(UINT codePage, std::string_view bytes)
 {
     if (bytes.empty())
