@@ -1,6 +1,7 @@
 // The run on a POSIX host as a process: its start, its arguments, from
 // which the command tail is rebuilt, its environment and its end.
 #include "dos/host/os.h"
+#include "dos/host/posix/argument_tail.h"
 #include "dos/host/posix/posix.h"
 
 #include <cstdlib>
@@ -8,15 +9,15 @@
 namespace dos::host {
 namespace {
 
-int argumentCount = 0;
-char** arguments = nullptr;
+int recordedCount = 0;
+char** recordedArguments = nullptr;
 
 } // namespace
 
 void posix::SetArguments(int argc, char** argv)
 {
-    argumentCount = argc;
-    arguments = argv;
+    recordedCount = argc;
+    recordedArguments = argv;
 }
 
 void os::StartRun(int argc, char** argv) { posix::SetArguments(argc, argv); }
@@ -32,14 +33,14 @@ bool os::Setting(const char* name, std::string& value)
 
 void os::Exit(uint8_t code) { std::exit(code); }
 
-int os::ReadCommandTail(char* text, int capacity)
+int posix::TailOfArguments(int count, const char* const* arguments, char* text, int capacity)
 {
     // DOS hands over what followed the program name, which as a rule starts
     // with the blank in front of the first argument. A DOS command line ends
     // at its CR, so a CR inside an argument ends the tail there, as if the
     // line had been typed up to it.
     int length = 0;
-    for (int index = 1; index < argumentCount; ++index) {
+    for (int index = 1; index < count; ++index) {
         if (length < capacity)
             text[length++] = ' ';
         for (const char* argument = arguments[index]; *argument != '\0' && length < capacity; ++argument) {
@@ -49,6 +50,11 @@ int os::ReadCommandTail(char* text, int capacity)
         }
     }
     return length;
+}
+
+int os::ReadCommandTail(char* text, int capacity)
+{
+    return posix::TailOfArguments(recordedCount, recordedArguments, text, capacity);
 }
 
 } // namespace dos::host

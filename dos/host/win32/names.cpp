@@ -1,75 +1,92 @@
 // Names between the DOS view's bytes and the system's UTF-16. The DOS view
-// sees the console's OEM code page, as a DOS program does; a character that
-// the code page lacks is never replaced by a look-alike, since the name
-// would then lead to another file or to none.
+// sees the OEM code page (CP_OEMCP), as a DOS program does: the rule is
+// name_text.cpp's, over the code page that Win32 converts here.
 #include "dos/host/os.h"
+#include "dos/host/win32/code_page.h"
+#include "dos/host/win32/name_text.h"
+#include "dos/host/win32/utf8.h"
 #include "dos/host/win32/win32.h"
 
 namespace dos::host::win32 {
 namespace {
 
-std::wstring Convert(UINT codePage, DWORD flags, std::string_view bytes, bool& exact)
+// The system's OEM code page, the one that DOS programs see: CP_OEMCP, not
+// the console's output code page, which a user may change with CHCP.
+// WC_NO_BEST_FIT_CHARS keeps Windows from
+// handing out a look-alike's byte; the rules check the way back as well.
+class SystemOemCodePage final : public CodePage {
+public:
+    bool Decode(std::string_view bytes, std::u16string& wide) const override
+    {
+        wide.clear();
+        if (bytes.empty())
+            return true;
+        int size = static_cast<int>(bytes.size());
+        int length = ::MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+        if (length <= 0)
+            return false;
+        std::wstring units(static_cast<size_t>(length), L'\0');
+        ::MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes.data(), size, units.data(), length);
+        wide.assign(units.begin(), units.end());
+        return true;
+    }
+
+    bool Encode(std::u16string_view wide, std::string& bytes) const override
+    {
+        bytes.clear();
+        if (wide.empty())
+            return true;
+        std::wstring units(wide.begin(), wide.end());
+        int size = static_cast<int>(units.size());
+        BOOL defaulted = FALSE;
+        int length = ::WideCharToMultiByte(
+            CP_OEMCP, WC_NO_BEST_FIT_CHARS, units.data(), size, nullptr, 0, nullptr, &defaulted);
+        if (length <= 0 || defaulted)
+            return false;
+        bytes.resize(static_cast<size_t>(length));
+        ::WideCharToMultiByte(
+            CP_OEMCP, WC_NO_BEST_FIT_CHARS, units.data(), size, bytes.data(), length, nullptr, &defaulted);
+        if (defaulted)
+            bytes.clear();
+        return !defaulted;
+    }
+};
+
+// The text of a path from the environment, read as UTF-8. Bytes that are no
+// UTF-8 become the replacement character rather than failing the whole
+// path.
+std::wstring Convert(UINT codePage, std::string_view bytes)
 {
-    exact = true;
     if (bytes.empty())
         return {};
-    int length = ::MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (length <= 0) {
-        exact = false;
+    int size = static_cast<int>(bytes.size());
+    int length = ::MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+    if (length <= 0)
         return {};
-    }
     std::wstring wide(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
+    ::MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), length);
     return wide;
-}
-
-std::string Utf8Of(std::wstring_view wide)
-{
-    if (wide.empty())
-        return {};
-    int size = static_cast<int>(wide.size());
-    int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
-    return bytes;
 }
 
 } // namespace
 
+const CodePage& OemCodePage()
+{
+    static const SystemOemCodePage oem;
+    return oem;
+}
+
 bool WideOf(std::string_view bytes, std::wstring& wide)
 {
-    bool exact;
-    // Only a name that BytesOf could have made is an odd one: a name typed
-    // with the mark in front of characters that the code page holds is a
-    // name with a control character, which no Windows name has.
-    if (!bytes.empty() && bytes[0] == os::OddNamePrefix) {
-        wide = Convert(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.substr(1), exact);
-        if (exact && BytesOf(wide) == bytes)
-            return true;
-    }
-    wide = Convert(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes, exact);
-    return exact;
+    std::u16string units;
+    bool known = WideOfName(bytes, OemCodePage(), units);
+    wide.assign(units.begin(), units.end());
+    return known;
 }
 
 std::string BytesOf(std::wstring_view wide)
 {
-    if (wide.empty())
-        return {};
-    int size = static_cast<int>(wide.size());
-    BOOL defaulted = FALSE;
-    int length
-        = ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &defaulted);
-    if (length > 0 && !defaulted) {
-        std::string bytes(static_cast<size_t>(length), '\0');
-        ::WideCharToMultiByte(
-            CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes.data(), length, nullptr, &defaulted);
-        // A byte sequence that reads back as other characters is no exact
-        // conversion either.
-        bool exact;
-        if (!defaulted && Convert(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes, exact) == wide && exact)
-            return bytes;
-    }
-    return os::OddNamePrefix + Utf8Of(wide);
+    return BytesOfName(std::u16string(wide.begin(), wide.end()), OemCodePage());
 }
 
 std::wstring LongPath(const std::wstring& directory, std::wstring_view name)
@@ -87,13 +104,9 @@ std::wstring LongPath(const std::wstring& directory, std::wstring_view name)
     return path;
 }
 
-std::wstring WideOfPathText(std::string_view text)
-{
-    bool exact;
-    return Convert(CP_UTF8, 0, text, exact);
-}
+std::wstring WideOfPathText(std::string_view text) { return Convert(CP_UTF8, text); }
 
-std::string PathTextOf(std::wstring_view wide) { return Utf8Of(wide); }
+std::string PathTextOf(std::wstring_view wide) { return Utf8Of(std::u16string(wide.begin(), wide.end())); }
 
 int64_t SecondsOf(const FILETIME& stamp)
 {
