@@ -1,15 +1,16 @@
 // A Windows program for wine_test.py: it runs a program with standard output
 // on a pipe whose writing end is in PIPE_NOWAIT mode, and copies what comes
-// through the pipe to its own standard output, a piece at a time. A write
-// into such a pipe does not wait for room: when the pipe is full, WriteFile
-// succeeds and takes no bytes, and the writer must wait for the reader
-// itself. The pipe is small and the reader takes little at a time, so the
-// writer finds it full again and again, however fast the machine is.
+// through the pipe to its own standard output, 8 KiB at a time. A write into
+// such a pipe does not wait for room: when the pipe cannot take the bytes,
+// WriteFile succeeds and takes none, and the writer must wait for the reader
+// itself. wine's pipe takes such a write whole or not at all, and a block
+// of 64 KiB fits only into a read that is already waiting.
 //
-// Usage: nowait_pipe_reader PAUSE_MILLISECONDS PROGRAM [ARGUMENT...]
-// PAUSE_MILLISECONDS is slept between two reads. The status is the program's,
-// or 255 when the pipe or the program could not be set up, with the Windows
-// error on standard error.
+// Usage: nowait_pipe_reader START_MILLISECONDS PAUSE_MILLISECONDS PROGRAM [ARGUMENT...]
+// The first read waits START_MILLISECONDS, or until the program has ended,
+// and PAUSE_MILLISECONDS is slept between two reads. The status is the
+// program's, or 255 when the pipe, the program or the copying failed, with
+// the Windows error on standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,8 @@
 
 namespace {
 
+// A page: far less than a block, so that no write of a block fits unless a
+// read takes it.
 constexpr DWORD PipeBytes = 4096;
 constexpr DWORD PieceBytes = 8192;
 constexpr int SetUpFailed = 255;
@@ -27,8 +30,8 @@ int Fail(const char* what)
     return SetUpFailed;
 }
 
-// The child's own copy of one of our standard handles, whether or not the
-// handle that we were given may be inherited.
+// A copy of one of our standard handles that the child inherits, whether or
+// not the handle that we were given may be inherited.
 HANDLE Inheritable(DWORD which)
 {
     HANDLE process = ::GetCurrentProcess();
@@ -54,13 +57,14 @@ bool WriteAll(HANDLE file, const char* bytes, DWORD count)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 4)
         return 2;
-    DWORD pause = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
+    DWORD startAfter = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
+    DWORD pause = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
     // The program reads its command tail as DOS gives it, quotes and all,
     // so only the program's own name is quoted.
-    std::string commandLine = std::string("\"") + argv[2] + '"';
-    for (int argument = 3; argument < argc; ++argument) {
+    std::string commandLine = std::string("\"") + argv[3] + '"';
+    for (int argument = 4; argument < argc; ++argument) {
         commandLine += ' ';
         commandLine += argv[argument];
     }
@@ -89,6 +93,12 @@ int main(int argc, char** argv)
     // child ends and the reading below ends with it.
     ::CloseHandle(writer);
     ::CloseHandle(child.hThread);
+
+    // A late reader: the program meets a pipe that nobody reads from its
+    // first write on, and has either waited for the reader or gone on
+    // without it by the time the reading starts.
+    if (startAfter > 0)
+        ::WaitForSingleObject(child.hProcess, startAfter);
 
     HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     static char piece[PieceBytes];

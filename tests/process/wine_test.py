@@ -114,7 +114,8 @@ class CtrlC(unittest.TestCase):
     """The run's own thread writes on while the event's thread handles the
     Ctrl-C, as on Windows. Every line whose Write had returned before the
     event must come out, whole and once, in order, and the work file must
-    be gone."""
+    be gone. A reader that never reads keeps the run no longer than a
+    second."""
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
@@ -193,7 +194,8 @@ class NowaitPipe(unittest.TestCase):
     """Standard output on a pipe in PIPE_NOWAIT mode, which takes no bytes
     when it is full and says so by a success: the run waits for room as
     for any pipe, and the reader gets every byte in order, whether it
-    reads as fast as it can or pauses between pieces."""
+    comes late and then reads as fast as it can, or pauses between pieces
+    from the start."""
 
     @classmethod
     def setUpClass(cls):
@@ -213,11 +215,17 @@ class NowaitPipe(unittest.TestCase):
 
     def test_a_full_nowait_pipe_is_waited_for_and_every_byte_arrives_in_order(self):
         program = run_wine.windows_path(os.path.join(PROGRAMS, "WILDROLL.EXE"))
-        for pause in (0, 1):
-            with self.subTest(pause_milliseconds=pause):
+        # A reader that reads at once and without a pause may have a read
+        # waiting for every write, which then finds room each time. One
+        # that starts a second late, or pauses between reads, leaves the
+        # run writes that the pipe cannot take, on any machine. The late
+        # reader starts at once should the run end without it.
+        cases = [(1000, 0), (0, 1)]
+        for start, pause in cases:
+            with self.subTest(start_milliseconds=start, pause_milliseconds=pause):
                 with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
-                    run = wine(NOWAIT_READER, str(pause), program, "*.DAT", stdout=output, stderr=errors,
-                               cwd=self.folder)
+                    run = wine(NOWAIT_READER, str(start), str(pause), program, "*.DAT", stdout=output,
+                               stderr=errors, cwd=self.folder)
                     try:
                         status = run.wait(HANG_LIMIT_SECONDS)
                     except subprocess.TimeoutExpired:
