@@ -11,9 +11,14 @@ a page, the run is inside its first write of a block, which cannot end
 before the reader reads, so the signal or the reader's going comes while
 the work file is open, however fast the machine is.
 
+An ending signal ends the run within a second even when the reader never
+reads again: the run offers the reader what it has gathered for a while
+and then gives up on it.
+
 Usage: endings_test.py PROGRAMS_DIRECTORY
 """
 
+import contextlib
 import fcntl
 import os
 import resource
@@ -34,6 +39,13 @@ LONGEST_LINE = 81
 PIPE_HOLDS = 4096  # a page: the kernel makes the pipe hold one or two
 WORK_FILE = "WILDROLL.$$$"
 ENV = {"BATCHLEVEL_HOST_WORK_AREA": "4096", "TZ": "UTC"}
+# The whole run ends within a second of an ending signal, whatever its
+# reader does. The margin is for a loaded machine, which may be late to
+# run the process when its wait is over and to tell the test of its end;
+# a run that waits for a reader for ever is still far outside it.
+ENDING_BOUND_SECONDS = 1.0
+ENDING_MARGIN_SECONDS = 1.0
+ENDING_LIMIT_SECONDS = ENDING_BOUND_SECONDS + ENDING_MARGIN_SECONDS
 
 PROGRAMS = None
 
@@ -113,11 +125,11 @@ class Endings(unittest.TestCase):
         )
         return process
 
-    def start_held(self):
+    def start_held(self, env=None, work_file=True):
         """Starts the listing into a pipe that nobody reads, and returns once
         the run is held in its first write of a block."""
         reader, writer = pipe_holding_one_page()
-        process = self.start(writer)
+        process = self.start(writer, env=env)
         os.close(writer)
         deadline = time.monotonic() + HANG_LIMIT_SECONDS
         while bytes_in_pipe(reader) < PIPE_HOLDS:
@@ -125,8 +137,9 @@ class Endings(unittest.TestCase):
                 os.close(reader)
                 self.fail(f"the run was not held: status {process.poll()}")
             time.sleep(0.001)
-        # The run is in the middle of its listing, so the work file is there.
-        self.assertTrue(os.path.exists(os.path.join(self.cwd, WORK_FILE)))
+        # The run is in the middle of its listing, so the work file is there
+        # when the keys did not fit in the work area.
+        self.assertEqual(os.path.exists(os.path.join(self.cwd, WORK_FILE)), work_file)
         return process, reader
 
     def finish(self, process):
@@ -165,9 +178,10 @@ class Endings(unittest.TestCase):
             with self.subTest(signal=ending.name):
                 process, reader = self.start_held()
                 process.send_signal(ending)
-                # The run writes out the block it was writing, and so waits
-                # for a reader now.
-                shown = read_to_end(reader)
+                # The run writes out the block it was writing to a reader
+                # that takes it a page at a time, slowly but well within the
+                # time that the run gives a reader.
+                shown = read_to_end(reader, piece=PIPE_HOLDS, pause=0.005)
                 os.close(reader)
                 status, _ = self.finish(process)
                 self.assertEqual(status, -ending)
@@ -177,19 +191,60 @@ class Endings(unittest.TestCase):
                 self.assertGreater(len(shown), BLOCK - LONGEST_LINE)
                 self.assertTrue(shown.endswith(b"\r\n"))
 
-    def test_a_second_signal_ends_a_run_whose_reader_keeps_it_waiting(self):
+    def test_an_ending_signal_ends_the_run_within_its_bound_when_the_reader_never_reads(self):
+        # With the work file and without it: a run whose keys fit in memory
+        # is held in the same write, as its listing is longer than a block.
+        cases = [
+            (signal.SIGINT, dict(ENV, BATCHLEVEL_HOST_WORK_AREA="64"), True),
+            (signal.SIGTERM, dict(ENV, BATCHLEVEL_HOST_WORK_AREA="64"), True),
+            (signal.SIGINT, {"TZ": "UTC"}, False),
+            (signal.SIGTERM, {"TZ": "UTC"}, False),
+        ]
+        for ending, env, work_file in cases:
+            with self.subTest(signal=ending.name, work_file=work_file):
+                process, reader = self.start_held(env, work_file)
+                sent = time.monotonic()
+                process.send_signal(ending)
+                try:
+                    status = process.wait(timeout=ENDING_LIMIT_SECONDS)
+                except subprocess.TimeoutExpired:
+                    status = None
+                    process.kill()
+                    process.wait()
+                took = time.monotonic() - sent
+                process.stderr.close()
+                # The reader stays open, unread, until the run has ended.
+                os.close(reader)
+                if status is None:
+                    # Killed here, the run may leave its work file; the next
+                    # case must not find it.
+                    with contextlib.suppress(FileNotFoundError):
+                        os.remove(os.path.join(self.cwd, WORK_FILE))
+                    self.fail(f"still running {ENDING_LIMIT_SECONDS} s after {ending.name}")
+                self.assertEqual(status, -ending)
+                self.assertLess(took, ENDING_LIMIT_SECONDS)
+                self.assertFalse(os.path.lexists(os.path.join(self.cwd, WORK_FILE)))
+
+    def test_a_second_signal_ends_the_run_at_once_by_that_signal(self):
         process, reader = self.start_held()
+        first = time.monotonic()
         process.send_signal(signal.SIGTERM)
-        # The first signal's ending waits for the reader, with the work
-        # file gone; the second ends it there.
-        deadline = time.monotonic() + HANG_LIMIT_SECONDS
+        # The work file goes first thing in the first signal's ending, which
+        # then waits on the reader. The second signal comes right then, long
+        # before the first's ending would give up on the reader, so only the
+        # second can have ended the run, and the status tells which did.
+        deadline = first + HANG_LIMIT_SECONDS
         while os.path.lexists(os.path.join(self.cwd, WORK_FILE)) and time.monotonic() < deadline:
             time.sleep(0.001)
-        self.assertIsNone(process.poll())
+        second = time.monotonic()
+        gone = not os.path.lexists(os.path.join(self.cwd, WORK_FILE))
         process.send_signal(signal.SIGINT)
         status, _ = self.finish(process)
         os.close(reader)
+        self.assertTrue(gone, "the first signal left the work file")
+        self.assertLess(second - first, ENDING_BOUND_SECONDS / 2, "the second signal came too late to tell")
         self.assertEqual(status, -signal.SIGINT)
+        self.assertLess(time.monotonic() - second, ENDING_LIMIT_SECONDS)
         self.assertFalse(os.path.lexists(os.path.join(self.cwd, WORK_FILE)))
 
     def test_a_slow_reader_of_a_non_blocking_pipe_gets_every_byte_in_order(self):

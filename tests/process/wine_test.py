@@ -10,15 +10,18 @@ wine starts a program with the Unix arguments turned into a Windows command
 line, so a tail can hold any character here, which a batch file in the OEM
 code page cannot.
 
-Usage: wine_test.py --prefix WINE_PREFIX --event-writer PROGRAM --locker PROGRAM PROGRAMS_DIRECTORY
+Usage: wine_test.py --prefix WINE_PREFIX --event-writer PROGRAM --locker PROGRAM --nowait-reader PROGRAM
+                   PROGRAMS_DIRECTORY
 """
 
 import argparse
+import fcntl
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "runner"))
@@ -35,11 +38,18 @@ CONTROL_C_EXIT = 0xC000013A & 0xFF
 # console_event_writer's lines, and how many of them fill its first block.
 LINE_BYTES = 15
 BLOCK_LINES = 64 * 1024 // LINE_BYTES
+# A Ctrl-C ends the run within a second, whatever the reader of its output
+# does. The margin is for a loaded machine, on which wine may be slow to end
+# the process and to tell the test of its end; a run that waits for a
+# reader for ever is still far outside it.
+ENDING_LIMIT_SECONDS = 1.0 + 1.5
+PIPE_HOLDS = 4096
 
 PROGRAMS = None
 PREFIX = None
 EVENT_WRITER = None
 LOCKER = None
+NOWAIT_READER = None
 
 
 def wine(program, *arguments, **options):
@@ -104,7 +114,8 @@ class CtrlC(unittest.TestCase):
     """The run's own thread writes on while the event's thread handles the
     Ctrl-C, as on Windows. Every line whose Write had returned before the
     event must come out, whole and once, in order, and the work file must
-    be gone."""
+    be gone. A reader that never reads keeps the run no longer than a
+    second."""
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
@@ -148,6 +159,86 @@ class CtrlC(unittest.TestCase):
         run.stdout.close()
         run.stderr.close()
         self.check(taken, output, status)
+
+    def test_into_a_pipe_never_read_the_run_ends_within_its_bound(self):
+        # A pipe that holds a page, so the write of the first block cannot
+        # end: the event comes just before that write or while it waits,
+        # and either way the ending has output that nobody takes.
+        reader, writer = os.pipe()
+        fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, PIPE_HOLDS)
+        try:
+            run = wine(EVENT_WRITER, str(BLOCK_LINES), stdout=writer, stderr=subprocess.PIPE, cwd=self.folder)
+            os.close(writer)
+            self.count_before_event(run)
+            # The count comes the instant before the event.
+            sent = time.monotonic()
+            try:
+                status = run.wait(ENDING_LIMIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                status = None
+                run.kill()
+                run.wait()
+            took = time.monotonic() - sent
+            run.stderr.close()
+        finally:
+            # Open, unread, until the run has ended.
+            os.close(reader)
+        if status is None:
+            self.fail(f"still running {ENDING_LIMIT_SECONDS} s after the Ctrl-C")
+        self.assertEqual(status, CONTROL_C_EXIT)
+        self.assertLess(took, ENDING_LIMIT_SECONDS)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, WORK_FILE)))
+
+
+class NowaitPipe(unittest.TestCase):
+    """Standard output on a pipe in PIPE_NOWAIT mode, which takes no bytes
+    when it is full and says so by a success: the run waits for room as
+    for any pipe, and the reader gets every byte in order, whether it
+    comes late and then reads as fast as it can, or pauses between pieces
+    from the start."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
+        for number in range(NAMES):
+            open(os.path.join(cls.folder, f"N{number:05d}.DAT"), "w").close()
+        # The whole listing, as it goes into a file.
+        with tempfile.TemporaryFile() as output:
+            run = wine("WILDROLL.EXE", "*.DAT", stdout=output, cwd=cls.folder)
+            assert run.wait(HANG_LIMIT_SECONDS) == NAMES % 256
+            output.seek(0)
+            cls.listing = output.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_a_full_nowait_pipe_is_waited_for_and_every_byte_arrives_in_order(self):
+        program = run_wine.windows_path(os.path.join(PROGRAMS, "WILDROLL.EXE"))
+        # A reader that reads at once and without a pause may have a read
+        # waiting for every write, which then finds room each time. One
+        # that starts a second late, or pauses between reads, leaves the
+        # run writes that the pipe cannot take, on any machine. The late
+        # reader starts at once should the run end without it.
+        cases = [(1000, 0), (0, 1)]
+        for start, pause in cases:
+            with self.subTest(start_milliseconds=start, pause_milliseconds=pause):
+                with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
+                    run = wine(NOWAIT_READER, str(start), str(pause), program, "*.DAT", stdout=output,
+                               stderr=errors, cwd=self.folder)
+                    try:
+                        status = run.wait(HANG_LIMIT_SECONDS)
+                    except subprocess.TimeoutExpired:
+                        run.kill()
+                        run.wait()
+                        raise
+                    output.seek(0)
+                    errors.seek(0)
+                    shown = output.read()
+                    stderr = errors.read()
+                self.assertEqual(status, NAMES % 256, stderr)
+                self.assertEqual(len(shown), len(self.listing))
+                self.assertTrue(shown == self.listing)
 
 
 class LockedWorkFile(unittest.TestCase):
@@ -217,17 +308,19 @@ class LockedWorkFile(unittest.TestCase):
 
 
 def main():
-    global PROGRAMS, PREFIX, EVENT_WRITER, LOCKER
+    global PROGRAMS, PREFIX, EVENT_WRITER, LOCKER, NOWAIT_READER
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--event-writer", required=True)
     parser.add_argument("--locker", required=True)
+    parser.add_argument("--nowait-reader", required=True)
     parser.add_argument("programs")
     arguments, rest = parser.parse_known_args()
     PROGRAMS = os.path.abspath(arguments.programs)
     PREFIX = os.path.abspath(arguments.prefix)
     EVENT_WRITER = os.path.abspath(arguments.event_writer)
     LOCKER = os.path.abspath(arguments.locker)
+    NOWAIT_READER = os.path.abspath(arguments.nowait_reader)
     if run_wine.make_prefix(PREFIX) != 0:
         return 1
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
