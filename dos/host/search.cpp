@@ -176,11 +176,11 @@ ErrorCode OfferSingle(Search& search, SearchRecord& record, SearchFill fill)
 // Whether a listed host name is the name that the search names exactly,
 // as the system's own lookup by that name would find it: where names are
 // found in any case (Windows), the name in any case of its letters, so that
-// the search finds what Open finds there. Only ASCII letters are folded,
-// which is enough for the names that batch files type: a letter of 80h and
-// up, in the console's code page, is part of no DOS name on the host, and a
-// long name typed with one in another case than the host's is found by
-// Open there and not by the search.
+// the search finds what Open finds there. Only ASCII letters are folded:
+// that is enough for every DOS name on the host, whose letters are all
+// ASCII. A long name typed with a letter of 80h and up in another case
+// than the host's is the one name that Open finds there and the search
+// does not.
 bool NamesExactly(const Search& search, std::string_view listed)
 {
     std::string_view exact = search.exactName;
