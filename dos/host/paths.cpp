@@ -29,6 +29,11 @@ void Split(const char* name, SplitName& split)
     }
     split.kind = KindOfDrive(split.letter);
     split.fromRoot = !rest.empty() && IsSeparator(rest[0]);
+    // Two separators in front of the path, after the drive or without one,
+    // start a network name (\\MACHINE\SHARE) that DOS hands to a network
+    // redirector; these machines have none, so the name names nothing.
+    // Further on, a run of separators counts as one, as every DOS reads it.
+    split.refused = split.fromRoot && rest.size() >= 2 && IsSeparator(rest[1]);
     size_t start = 0;
     for (size_t position = 0; position <= rest.size(); ++position) {
         if (position < rest.size() && !IsSeparator(rest[position]))
@@ -104,10 +109,9 @@ ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split
             continue;
         if (component == ".." && cluster == 0)
             return ErrorPathNotFound;
-        if (HasWildcards(component))
-            return ErrorPathNotFound;
         DosName name;
-        MakeTemplate(component, name);
+        if (!ReadDosComponent(component, name) || HasWildcards(component))
+            return ErrorPathNotFound;
         DirectoryEntry entry;
         bool found;
         if (uint8_t outcome = volume.FindEntry(cluster, name, entry, found); outcome != disk_error::None)
