@@ -19,8 +19,8 @@ constexpr uint32_t KeyLimit = 0x7FFFFFFF / (2 * KeyBytes);
 constexpr uint32_t PreferredSlotKeys = 64;
 constexpr uint32_t SlotChoices[] = { PreferredSlotKeys, 1 };
 
-// Whether left comes before right: the first byte in which they differ
-// decides, compared unsigned.
+// The order of the keys: whether left comes before right. The first byte
+// in which they differ decides, compared unsigned.
 bool Before(const NameKey& left, const NameKey& right)
 {
     for (int index = 0; index < KeyWidth; ++index)
@@ -28,6 +28,19 @@ bool Before(const NameKey& left, const NameKey& right)
             return static_cast<uint8_t>(left.Text[index]) < static_cast<uint8_t>(right.Text[index]);
     return false;
 }
+
+// The key as a number whose most significant byte is its first, so that
+// numbers compare as Before compares keys. A 64-bit host builds it with one
+// load; 16-bit code would need dozens of instructions, so DOS never does.
+uint64_t NumberOf(const NameKey& key)
+{
+    uint64_t number = 0;
+    for (int index = 0; index < KeyWidth; ++index)
+        number = number << 8 | static_cast<uint8_t>(key.Text[index]);
+    return number;
+}
+
+bool BeforeAsNumbers(const NameKey& left, const NameKey& right) { return NumberOf(left) < NumberOf(right); }
 
 void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 {
@@ -47,10 +60,10 @@ void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 }
 
 // Heapsort: in place, and bounded in time whatever order the keys come in.
-void SortKeys(NameKey* keys, uint32_t count)
+NameKey* SortInPlace(NameKey* keys, uint32_t count)
 {
     if (count < 2)
-        return;
+        return keys;
     for (uint32_t root = count / 2; root-- > 0;)
         SiftKeys(keys, root, count);
     for (uint32_t end = count - 1; end > 0; --end) {
@@ -59,6 +72,50 @@ void SortKeys(NameKey* keys, uint32_t count)
         keys[end] = largest;
         SiftKeys(keys, 0, end);
     }
+    return keys;
+}
+
+constexpr uint32_t ByteValues = 256;
+constexpr uint32_t CountBytes = KeyWidth * ByteValues * sizeof(uint32_t);
+
+// Radix sort from the last byte position to the first: each pass moves the
+// keys, in their order so far, to the places that the counts of their byte
+// at that position give them, so that after the pass for the first byte
+// they stand in the order of Before. One walk counts every position at
+// once; a position where every key has the same byte needs no pass, as the
+// common start of most names in a large folder does not. The counts and
+// the scratch keys follow the keys, in the room that the area keeps for
+// them.
+NameKey* SortThroughScratch(NameKey* keys, uint32_t count)
+{
+    if (count < 2)
+        return keys;
+    auto* counts = reinterpret_cast<uint32_t*>(keys + count);
+    auto* scratch = reinterpret_cast<NameKey*>(counts + KeyWidth * ByteValues);
+    for (uint32_t index = 0; index < KeyWidth * ByteValues; ++index)
+        counts[index] = 0;
+    for (uint32_t index = 0; index < count; ++index)
+        for (int position = 0; position < KeyWidth; ++position)
+            ++counts[position * ByteValues + static_cast<uint8_t>(keys[index].Text[position])];
+    NameKey* from = keys;
+    NameKey* to = scratch;
+    for (int position = KeyWidth; position-- > 0;) {
+        uint32_t* places = counts + position * ByteValues;
+        if (places[static_cast<uint8_t>(from[0].Text[position])] == count)
+            continue;
+        uint32_t place = 0;
+        for (uint32_t value = 0; value < ByteValues; ++value) {
+            uint32_t keysOfValue = places[value];
+            places[value] = place;
+            place += keysOfValue;
+        }
+        for (uint32_t index = 0; index < count; ++index)
+            to[places[static_cast<uint8_t>(from[index].Text[position])]++] = from[index];
+        NameKey* passed = to;
+        to = from;
+        from = passed;
+    }
+    return from;
 }
 
 uint32_t Smaller(uint32_t left, uint32_t right) { return left < right ? left : right; }
@@ -67,11 +124,13 @@ uint32_t CeilingQuotient(uint32_t dividend, uint32_t divisor) { return dividend 
 
 } // namespace
 
-KeySort::KeySort(uint8_t* area, uint32_t size, const char* name)
+KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
     : areaStart(area)
     , areaSize(size)
     , keys(nullptr)
     , capacity(0)
+    , sortRun(SortInPlace)
+    , before(Before)
     , workFileName(name)
 {
     // A merge keeps its cursors and heap in the area, so the area is used
@@ -84,6 +143,13 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name)
         areaSize = size - skipped;
         keys = reinterpret_cast<NameKey*>(areaStart);
         capacity = areaSize / KeyBytes;
+    }
+    // Through the scratch half, the area holds the keys, the counts of the
+    // radix sort and as many keys again.
+    if (order == RunOrder::ThroughScratch && keys != nullptr) {
+        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (2 * KeyBytes) : 0;
+        sortRun = SortThroughScratch;
+        before = BeforeAsNumbers;
     }
 }
 
@@ -120,9 +186,9 @@ SortOutcome KeySort::WriteRun()
         workFile = created.handle;
         dos::GuardWorkFile(workFileName, workFile);
     }
-    SortKeys(keys, held);
+    const NameKey* run = sortRun(keys, held);
     uint32_t filePosition = (total - held) * KeyBytes;
-    auto outcome = WriteKeys(keys, held, filePosition);
+    auto outcome = WriteKeys(run, held, filePosition);
     held = 0;
     return outcome;
 }
@@ -148,7 +214,9 @@ SortOutcome KeySort::WriteKeys(const NameKey* from, uint32_t count, uint32_t& fi
 SortOutcome KeySort::Order()
 {
     if (!UsedWorkFile()) {
-        SortKeys(keys, held);
+        // The keys stay where the sort leaves them: no merge follows, and
+        // nothing else needs the area.
+        keys = sortRun(keys, held);
         return SortOutcome::Done;
     }
     if (held > 0) {
@@ -247,7 +315,7 @@ SortOutcome KeySort::Refill(uint32_t input)
 
 bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
-    return Before(
+    return before(
         buffers[left * slotKeys + cursors[left].position], buffers[right * slotKeys + cursors[right].position]);
 }
 

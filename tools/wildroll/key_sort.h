@@ -7,6 +7,15 @@
 // several passes when there are more runs than the area can buffer at once.
 // The sort never allocates: the area is all the memory it has, and the work
 // file goes through the file services of the DOS layer only.
+//
+// A run is put in order in one of two ways, which give the same order, that
+// of Before in key_sort.cpp. On DOS, where memory is the limit and the sort
+// takes a few percent of a run's instructions, a heapsort orders the keys in
+// place, so that the area holds as many as it can. In an area of a megabyte
+// or more, where time is the limit, a radix sort moves the keys between the
+// area's two halves, one byte position at a time from the last to the first;
+// the area then holds half as many keys, and the merge compares keys as
+// numbers.
 #pragma once
 
 #include "dos/services.h"
@@ -21,6 +30,17 @@ struct NameKey {
     char Text[KeyWidth];
 };
 
+enum class RunOrder : uint8_t { InPlace, ThroughScratch };
+
+// The smallest area that is sorted through its scratch half. Every area that
+// DOS gives is smaller: a .COM program has 64 KiB in all.
+constexpr uint32_t ScratchOrderArea = 1u << 20;
+
+constexpr RunOrder RunOrderFor(uint32_t size)
+{
+    return size >= ScratchOrderArea ? RunOrder::ThroughScratch : RunOrder::InPlace;
+}
+
 enum class SortOutcome : uint8_t {
     Done,
     NoMemory,
@@ -33,7 +53,13 @@ class KeySort {
 public:
     // area and size give the key area; workFileName is a name field as the
     // file services take it. Neither is copied: both must outlive the sort.
-    KeySort(uint8_t* area, uint32_t size, const char* workFileName);
+    KeySort(uint8_t* area, uint32_t size, const char* workFileName)
+        : KeySort(area, size, workFileName, RunOrderFor(size))
+    {
+    }
+    // The same with the way of ordering a run given, for the tests that
+    // hold both ways to the same order.
+    KeySort(uint8_t* area, uint32_t size, const char* workFileName, RunOrder order);
 
     // Takes one key. Fails only when the area cannot hold a single key or
     // the work file cannot be made or written.
@@ -74,10 +100,17 @@ private:
     void SiftDown(uint32_t slot);
     bool HeadBefore(uint32_t left, uint32_t right) const;
 
+    // Orders the count keys at the start of the area; the answer is where
+    // they stand in order.
+    using RunSorter = NameKey* (*)(NameKey* keys, uint32_t count);
+    using KeyBefore = bool (*)(const NameKey& left, const NameKey& right);
+
     uint8_t* areaStart;
     uint32_t areaSize;
     NameKey* keys;
     uint32_t capacity;
+    RunSorter sortRun;
+    KeyBefore before;
     const char* workFileName;
     dos::Handle workFile = dos::NoHandle;
 
