@@ -34,10 +34,12 @@ bool Before(const NameKey& left, const NameKey& right)
 // load; 16-bit code would need dozens of instructions, so DOS never does.
 uint64_t NumberOf(const NameKey& key)
 {
-    uint64_t number = 0;
-    for (int index = 0; index < KeyWidth; ++index)
-        number = number << 8 | static_cast<uint8_t>(key.Text[index]);
-    return number;
+    // Spelt out byte by byte, the compiler sees the one load of a byte-swapped
+    // number in it; a loop hides that.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(key.Text);
+    return uint64_t { bytes[0] } << 56 | uint64_t { bytes[1] } << 48 | uint64_t { bytes[2] } << 40
+        | uint64_t { bytes[3] } << 32 | uint64_t { bytes[4] } << 24 | uint64_t { bytes[5] } << 16
+        | uint64_t { bytes[6] } << 8 | uint64_t { bytes[7] };
 }
 
 bool BeforeAsNumbers(const NameKey& left, const NameKey& right) { return NumberOf(left) < NumberOf(right); }
