@@ -108,19 +108,14 @@ void DosNameOf(std::string_view host, DosName& name)
     }
 }
 
-namespace {
-
-// Walks a zero-ended valid 8.3 name once, filling name and text as it goes;
-// false, with both half filled, for any other name.
-bool WalkValidName(const char* host, DosName& name, char (&text)[13])
+bool PlainDosName(const char* host, DosName& name)
 {
     std::memset(name, ' ', DosNameLength);
-    std::memset(text, 0, sizeof text);
     int length = 0;
     for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(host[length])]) != 0; ++length) {
         if (length == BaseLength)
             return false;
-        text[length] = name[length] = byte;
+        name[length] = byte;
     }
     if (length == 0)
         return false;
@@ -128,24 +123,30 @@ bool WalkValidName(const char* host, DosName& name, char (&text)[13])
         return true;
     if (host[length] != '.')
         return false;
-    text[length] = '.';
     const char* extension = host + length + 1;
     int extensionLength = 0;
     for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(extension[extensionLength])]) != 0;
          ++extensionLength) {
         if (extensionLength == ExtensionLength)
             return false;
-        text[length + 1 + extensionLength] = name[BaseLength + extensionLength] = byte;
+        name[BaseLength + extensionLength] = byte;
     }
     return extensionLength > 0 && extension[extensionLength] == '\0';
 }
 
-} // namespace
+void PlainNameText(const char* host, char (&text)[13])
+{
+    std::memset(text, 0, sizeof text);
+    for (int index = 0; host[index] != '\0'; ++index)
+        text[index] = UpperCase(static_cast<unsigned char>(host[index]));
+}
 
 void EntryNameOf(const char* host, DosName& name, char (&text)[13])
 {
-    if (WalkValidName(host, name, text))
+    if (PlainDosName(host, name)) {
+        PlainNameText(host, text);
         return;
+    }
     DosNameOf(host, name);
     FormatDosName(name, text);
 }

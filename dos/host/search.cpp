@@ -25,6 +25,8 @@ struct Search {
     uint64_t lastUse = 0;
     DriveKind kind = DriveKind::Host;
     DosName searchTemplate {};
+    // A template of "?" alone, which matches every name.
+    bool templateTakesAll = false;
     // Whether DOS reads a name in the final component at all: when it
     // does not, the template matches nothing and only the exact host name
     // can be found, as Open finds it.
@@ -224,10 +226,15 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
     }
     os::ListedEntry entry;
     while (search.listing.Next(entry)) {
+        // Most names are valid 8.3 names of their own, whose text is made
+        // only when they match.
         DosName name;
         char recordText[13];
-        ListedNameOf(entry, name, recordText);
-        bool matches = search.templateAllowed && MatchesTemplate(search.searchTemplate, name);
+        bool plain = entry.shortName.empty() && PlainDosName(entry.name.data(), name);
+        if (!plain)
+            ListedNameOf(entry, name, recordText);
+        bool matches
+            = search.templateAllowed && (search.templateTakesAll || MatchesTemplate(search.searchTemplate, name));
         if (!matches && !(search.exactAllowed && NamesExactly(search, entry.name)))
             continue;
         bool needStatus = !entry.hasStatus && (fill != SearchFill::NamesOnly || entry.status.type == EntryType::Other);
@@ -242,7 +249,10 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
             FillFields(record, found, 0, 0, 0);
         else
             FillFromStatus(record, found, entry.status);
-        std::memcpy(record.name, recordText, sizeof record.name);
+        if (plain)
+            PlainNameText(entry.name.data(), record.name);
+        else
+            std::memcpy(record.name, recordText, sizeof record.name);
         return Success;
     }
     return ErrorNoMoreFiles;
@@ -378,6 +388,7 @@ ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill fill)
     search.kind = split.kind;
     search.mask = mask;
     search.templateAllowed = ReadDosComponent(split.final, search.searchTemplate);
+    search.templateTakesAll = std::memcmp(search.searchTemplate, "???????????", DosNameLength) == 0;
     std::memcpy(&record.reserved[1], search.searchTemplate, DosNameLength);
     record.reserved[12] = mask;
 
