@@ -108,14 +108,15 @@ void DosNameOf(std::string_view host, DosName& name)
     }
 }
 
-bool PlainDosName(const char* host, DosName& name)
+bool PlainDosName(const char* host, DosName& name, char (&text)[13])
 {
     std::memset(name, ' ', DosNameLength);
+    std::memset(text, 0, sizeof text);
     int length = 0;
     for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(host[length])]) != 0; ++length) {
         if (length == BaseLength)
             return false;
-        name[length] = byte;
+        text[length] = name[length] = byte;
     }
     if (length == 0)
         return false;
@@ -123,30 +124,22 @@ bool PlainDosName(const char* host, DosName& name)
         return true;
     if (host[length] != '.')
         return false;
+    text[length] = '.';
     const char* extension = host + length + 1;
     int extensionLength = 0;
     for (char byte; (byte = NameCharacters.inName[static_cast<unsigned char>(extension[extensionLength])]) != 0;
          ++extensionLength) {
         if (extensionLength == ExtensionLength)
             return false;
-        name[BaseLength + extensionLength] = byte;
+        text[length + 1 + extensionLength] = name[BaseLength + extensionLength] = byte;
     }
     return extensionLength > 0 && extension[extensionLength] == '\0';
 }
 
-void PlainNameText(const char* host, char (&text)[13])
-{
-    std::memset(text, 0, sizeof text);
-    for (int index = 0; host[index] != '\0'; ++index)
-        text[index] = UpperCase(static_cast<unsigned char>(host[index]));
-}
-
 void EntryNameOf(const char* host, DosName& name, char (&text)[13])
 {
-    if (PlainDosName(host, name)) {
-        PlainNameText(host, text);
+    if (PlainDosName(host, name, text))
         return;
-    }
     DosNameOf(host, name);
     FormatDosName(name, text);
 }

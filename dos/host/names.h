@@ -26,14 +26,10 @@ void DosNameOf(std::string_view host, DosName& name);
 // gets the name as a search record holds it (FormatDosName's text).
 void EntryNameOf(const char* host, DosName& name, char (&text)[13]);
 
-// The two steps of EntryNameOf for a valid 8.3 name, the common case, which
-// a search takes apart: it makes the DOS name of every entry it reads, in
-// one walk over its bytes, and the text only of those that match.
-// PlainDosName answers false, with name half filled, for any other name,
-// which takes DosNameOf; PlainNameText is the text of a name for which it
-// answered true: the host name upper-cased, zero-filled.
-bool PlainDosName(const char* host, DosName& name);
-void PlainNameText(const char* host, char (&text)[13]);
+// EntryNameOf for a valid 8.3 name, the common case, in one walk over its
+// bytes: a search does this for every entry it reads. false, with name and
+// text half filled, for any other name, which takes DosNameOf.
+bool PlainDosName(const char* host, DosName& name, char (&text)[13]);
 
 // The 11-byte search template of a pattern component. "*" fills the rest
 // of its field with "?", characters past 8 or 3 are dropped, a trailing dot

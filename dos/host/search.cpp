@@ -226,12 +226,10 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
     }
     os::ListedEntry entry;
     while (search.listing.Next(entry)) {
-        // Most names are valid 8.3 names of their own, whose text is made
-        // only when they match.
+        // Most names are valid 8.3 names of their own.
         DosName name;
         char recordText[13];
-        bool plain = entry.shortName.empty() && PlainDosName(entry.name.data(), name);
-        if (!plain)
+        if (!entry.shortName.empty() || !PlainDosName(entry.name.data(), name, recordText))
             ListedNameOf(entry, name, recordText);
         bool matches
             = search.templateAllowed && (search.templateTakesAll || MatchesTemplate(search.searchTemplate, name));
@@ -249,10 +247,7 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
             FillFields(record, found, 0, 0, 0);
         else
             FillFromStatus(record, found, entry.status);
-        if (plain)
-            PlainNameText(entry.name.data(), record.name);
-        else
-            std::memcpy(record.name, recordText, sizeof record.name);
+        std::memcpy(record.name, recordText, sizeof record.name);
         return Success;
     }
     return ErrorNoMoreFiles;
