@@ -49,6 +49,23 @@ uint32_t NameHash(std::string_view host)
     return hash ^ (hash >> 25);
 }
 
+// The extension of the alias, into three blanks: the first three bytes that
+// an alias keeps of what follows the last dot; dots that lead the name (as
+// in ".profile") do not start one. For a valid 8.3 name this is its own
+// extension, upper-cased, so it is the extension of every host name's DOS
+// name.
+void AliasExtension(std::string_view host, char* extension)
+{
+    size_t dot = host.rfind('.');
+    if (dot == std::string_view::npos || host.find_first_not_of('.') > dot)
+        return;
+    int kept = 0;
+    for (unsigned char byte : host.substr(dot + 1)) {
+        if (char alias = Sanitised(byte); alias != 0 && kept < ExtensionLength)
+            extension[kept++] = alias;
+    }
+}
+
 } // namespace
 
 bool IsDosNameCharacter(unsigned char byte) { return NameCharacters.inName[byte] != 0; }
@@ -95,17 +112,17 @@ void DosNameOf(std::string_view host, DosName& name)
     for (int digit = 0; digit < 5; ++digit, hash >>= 5)
         name[kept++] = Digits[hash & 31];
 
-    // The extension is what follows the last dot; dots that lead the name
-    // (as in ".profile") do not start one.
-    size_t first = host.find_first_not_of('.');
-    size_t dot = host.rfind('.');
-    if (first == std::string_view::npos || dot == std::string_view::npos || dot < first)
-        return;
-    int extensionKept = 0;
-    for (unsigned char byte : host.substr(dot + 1)) {
-        if (char alias = Sanitised(byte); alias != 0 && extensionKept < ExtensionLength)
-            name[BaseLength + extensionKept++] = alias;
-    }
+    AliasExtension(host, name + BaseLength);
+}
+
+bool ExtensionMatches(const DosName& searchTemplate, std::string_view host)
+{
+    char extension[ExtensionLength] = { ' ', ' ', ' ' };
+    AliasExtension(host, extension);
+    for (int index = 0; index < ExtensionLength; ++index)
+        if (searchTemplate[BaseLength + index] != '?' && searchTemplate[BaseLength + index] != extension[index])
+            return false;
+    return true;
 }
 
 bool PlainDosName(const char* host, DosName& name, char (&text)[13])

@@ -62,6 +62,12 @@ bool HasWildcards(std::string_view component);
 // "?" matches any byte, a blank included; every other byte only itself.
 bool MatchesTemplate(const DosName& searchTemplate, const DosName& name);
 
+// Whether the template's extension matches that of the host name's DOS name
+// (DosNameOf), told from the bytes behind the name's last dot alone: a
+// search of "*.BAK" passes over most names of a folder without making their
+// DOS names.
+bool ExtensionMatches(const DosName& searchTemplate, std::string_view host);
+
 // The name as DOS writes it into a search record: "NAME.EXT", zero-ended.
 void FormatDosName(const DosName& name, char (&text)[13]);
 

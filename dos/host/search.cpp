@@ -27,6 +27,9 @@ struct Search {
     DosName searchTemplate {};
     // A template of "?" alone, which matches every name.
     bool templateTakesAll = false;
+    // Whether the template's extension keeps names out of a search that
+    // finds matches only (it has wildcards and is read as a name).
+    bool extensionSelects = false;
     // Whether DOS reads a name in the final component at all: when it
     // does not, the template matches nothing and only the exact host name
     // can be found, as Open finds it.
@@ -226,6 +229,10 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
     }
     os::ListedEntry entry;
     while (search.listing.Next(entry)) {
+        // Where only a match is found, a name whose extension does not
+        // match needs no DOS name.
+        if (search.extensionSelects && entry.shortName.empty() && !ExtensionMatches(search.searchTemplate, entry.name))
+            continue;
         // Most names are valid 8.3 names of their own.
         DosName name;
         char recordText[13];
@@ -298,6 +305,8 @@ ErrorCode StartHostSearch(const SplitName& split, Search& search)
     if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
         return outcome;
     search.exactAllowed = !HasWildcards(split.final);
+    search.extensionSelects
+        = search.templateAllowed && !search.exactAllowed && std::memcmp(search.searchTemplate + 8, "???", 3) != 0;
     bool root = os::IsRoot(directory);
     if (ErrorCode listed = search.listing.Start(directory); listed != Success) {
         if (!search.exactAllowed)

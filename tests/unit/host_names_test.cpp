@@ -187,6 +187,25 @@ TEST(HostNames, DosNameOfHostName)
     }
 }
 
+TEST(HostNames, ExtensionMatchesAsTheDosNameWould)
+{
+    // The extension is judged from the host name's bytes, and must agree
+    // with the DOS name that the search would otherwise make, alias or not.
+    const char* extensions[] = { "???", "TXT", "T??", "   ", "GZ ", "JSO", "B  ", "Y  ", "C??" };
+    for (const auto& test : NameCases) {
+        DosName name;
+        dos::host::DosNameOf(test.host, name);
+        for (const char* extension : extensions) {
+            DosName searchTemplate;
+            std::memcpy(searchTemplate, "????????", 8);
+            std::memcpy(searchTemplate + 8, extension, 3);
+            EXPECT_EQ(dos::host::ExtensionMatches(searchTemplate, test.host),
+                dos::host::MatchesTemplate(searchTemplate, name))
+                << test.host << " against " << extension;
+        }
+    }
+}
+
 TEST(HostNames, AliasesDependOnTheWholeNameOnly)
 {
     // The same name gives the same alias every time; names that share
