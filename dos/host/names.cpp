@@ -35,7 +35,8 @@ char Sanitised(unsigned char byte)
 {
     if (byte == ' ' || byte == '.')
         return 0;
-    return IsDosNameCharacter(byte) ? UpperCase(byte) : '_';
+    char inName = NameCharacters.inName[byte];
+    return inName != 0 ? inName : '_';
 }
 
 // FNV-1a over the raw name bytes; the alias takes 25 bits of it.
@@ -54,14 +55,26 @@ uint32_t NameHash(std::string_view host)
 // in ".profile") do not start one. For a valid 8.3 name this is its own
 // extension, upper-cased, so it is the extension of every host name's DOS
 // name.
+// Where the bytes of an alias's extension start: behind the last dot, when
+// something other than dots stands in front of it; else at the end.
+size_t ExtensionStart(std::string_view host)
+{
+    size_t dot = host.size();
+    while (dot > 0 && host[dot - 1] != '.')
+        --dot;
+    if (dot == 0)
+        return host.size();
+    size_t first = 0;
+    while (first < dot && host[first] == '.')
+        ++first;
+    return first < dot ? dot : host.size();
+}
+
 void AliasExtension(std::string_view host, char* extension)
 {
-    size_t dot = host.rfind('.');
-    if (dot == std::string_view::npos || host.find_first_not_of('.') > dot)
-        return;
     int kept = 0;
-    for (unsigned char byte : host.substr(dot + 1)) {
-        if (char alias = Sanitised(byte); alias != 0 && kept < ExtensionLength)
+    for (size_t index = ExtensionStart(host); index < host.size() && kept < ExtensionLength; ++index) {
+        if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             extension[kept++] = alias;
     }
 }
@@ -117,10 +130,20 @@ void DosNameOf(std::string_view host, DosName& name)
 
 bool ExtensionMatches(const DosName& searchTemplate, std::string_view host)
 {
-    char extension[ExtensionLength] = { ' ', ' ', ' ' };
-    AliasExtension(host, extension);
-    for (int index = 0; index < ExtensionLength; ++index)
-        if (searchTemplate[BaseLength + index] != '?' && searchTemplate[BaseLength + index] != extension[index])
+    // AliasExtension's bytes, each compared as soon as it is known: most
+    // names differ in the first.
+    const char* wanted = searchTemplate + BaseLength;
+    int kept = 0;
+    for (size_t index = ExtensionStart(host); index < host.size() && kept < ExtensionLength; ++index) {
+        char alias = Sanitised(static_cast<unsigned char>(host[index]));
+        if (alias == 0)
+            continue;
+        if (wanted[kept] != '?' && wanted[kept] != alias)
+            return false;
+        ++kept;
+    }
+    for (; kept < ExtensionLength; ++kept)
+        if (wanted[kept] != '?' && wanted[kept] != ' ')
             return false;
     return true;
 }
