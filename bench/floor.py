@@ -6,7 +6,9 @@ counts the names ending in ".BAK", with no status call. Every other program
 runs right after a run of the loop, in the same folder, and each pair gives
 one ratio of the program's time to the loop's; the medians of those ratios
 are printed, so that a change of the machine's load shows in both halves of
-a pair alike. Each program also gives its peak memory (the largest resident
+a pair alike. The ratio of their processor times (user and system, from
+wait4) is printed beside it: on a shared machine it varies less, since it
+leaves out the time that a run waited for a processor. Each program also gives its peak memory (the largest resident
 set of one run, from /usr/bin/time) and its median time.
 
 The programs, all run inside the folder as a user types them:
@@ -56,13 +58,17 @@ def make_folder(scratch, count):
 
 def run(command, folder, output):
     """Runs command in folder with its output to the named file, and gives
-    its elapsed seconds."""
+    its elapsed seconds and the processor seconds (user and system) that it
+    and its children took."""
     environment = dict(os.environ, LC_ALL="C")
     with open(output, "wb") as sink:
         started = time.perf_counter_ns()
-        subprocess.run(command, cwd=folder, stdout=sink, env=environment)
+        child = subprocess.Popen(command, cwd=folder, stdout=sink, env=environment)
+        _, _, usage = os.wait4(child.pid, 0)
         ended = time.perf_counter_ns()
-    return (ended - started) / 1e9
+    # Reaped here, by wait4 for its usage, so Popen is told that it ended.
+    child.returncode = 0
+    return (ended - started) / 1e9, usage.ru_utime + usage.ru_stime
 
 
 def peak(command, folder, output):
@@ -121,7 +127,8 @@ def main():
         rows = [row for row in rows if row[0] in arguments.programs]
 
     subprocess.run(["uptime"])
-    print("%-15s %-6s %9s %-15s %9s %9s %9s %10s" % ("folder", "fs", "entries", "program", "median s", "ratio", "ratio max", "peak KiB"))
+    print("%-15s %-6s %9s %-15s %9s %9s %9s %9s %10s"
+          % ("folder", "fs", "entries", "program", "median s", "ratio", "ratio max", "cpu ratio", "peak KiB"))
     for scratch in arguments.scratch:
         kind = file_system(scratch)
         for size in arguments.sizes:
@@ -134,25 +141,27 @@ def main():
                 run(command, folder, os.devnull)
             times = {name: [] for name, _, _ in rows}
             ratios = {name: [] for name, _, _ in rows}
+            cpu_ratios = {name: [] for name, _, _ in rows}
             peaks = {name: peak(command, folder, written if sink else os.devnull) for name, command, sink in rows}
             loop_times = []
             loop_peak = peak(loop, folder, os.devnull)
             for _ in range(arguments.rounds):
                 for name, command, sink in rows:
-                    loop_seconds = run(loop, folder, os.devnull)
+                    loop_seconds, loop_cpu = run(loop, folder, os.devnull)
                     loop_times.append(loop_seconds)
-                    seconds = run(command, folder, written if sink else os.devnull)
+                    seconds, cpu = run(command, folder, written if sink else os.devnull)
                     times[name].append(seconds)
                     ratios[name].append(seconds / loop_seconds)
+                    cpu_ratios[name].append(cpu / loop_cpu if loop_cpu > 0 else float("nan"))
             label = os.path.basename(os.path.normpath(scratch))
-            print("%-15s %-6s %9d %-15s %9.4f %9s %9s %10d"
-                  % (label, kind, size, "getdents64 loop", statistics.median(loop_times), "1.00", "", loop_peak))
+            print("%-15s %-6s %9d %-15s %9.4f %9s %9s %9s %10d"
+                  % (label, kind, size, "getdents64 loop", statistics.median(loop_times), "1.00", "", "1.00", loop_peak))
             for name, _, _ in rows:
                 target = TARGETS.get(name)
                 note = " (target %.2f)" % target if target and size == 1000000 else ""
-                print("%-15s %-6s %9d %-15s %9.4f %9.2f %9.2f %10d%s"
+                print("%-15s %-6s %9d %-15s %9.4f %9.2f %9.2f %9.2f %10d%s"
                       % (label, kind, size, name, statistics.median(times[name]), statistics.median(ratios[name]),
-                         max(ratios[name]), peaks[name], note))
+                         max(ratios[name]), statistics.median(cpu_ratios[name]), peaks[name], note))
             print("# after: %s" % load())
             if os.path.exists(os.path.join(folder, "WILDROLL.$$$")):
                 print("WARNING: the work file is still in %s" % folder)
