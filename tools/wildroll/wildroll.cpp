@@ -99,28 +99,27 @@ bool IsWorkFile(const dos::SearchRecord& record)
 NameKey KeyOfFoundName(const dos::SearchRecord& record)
 {
     NameKey key;
-    bool ended = false;
-    for (int index = 0; index < KeyWidth; ++index) {
-        ended = ended || record.name[index] == '\0';
-        key.Text[index] = ended ? Blank : record.name[index];
-    }
+    int index = 0;
+    for (; index < KeyWidth && record.name[index] != '\0'; ++index)
+        key.Text[index] = record.name[index];
+    for (; index < KeyWidth; ++index)
+        key.Text[index] = Blank;
     return key;
 }
 
-// Puts the name part of the key into the slot: the key's characters, but
-// from a dot on, blanks up to the first blank, which ends the name part and
-// leaves what follows it as it is.
+// Puts the name part of the key into its slot, which is blank: the key's
+// characters up to its dot or its first blank. From a dot on, the slot stays
+// blank up to the key's first blank; what follows that blank is copied as
+// it is.
 void PutNamePart(const NameKey& key, char* slot)
 {
-    // 0 while the name part goes on, '.' from its dot on, Blank from the
-    // first blank on.
-    char state = 0;
-    for (int index = 0; index < KeyWidth; ++index) {
-        char character = key.Text[index];
-        if (character == Blank || (character == '.' && state == 0))
-            state = character;
-        slot[index] = state == '.' ? Blank : character;
-    }
+    int index = 0;
+    for (; index < KeyWidth && key.Text[index] != '.' && key.Text[index] != Blank; ++index)
+        slot[index] = key.Text[index];
+    while (index < KeyWidth && key.Text[index] != Blank)
+        ++index;
+    for (; index < KeyWidth; ++index)
+        slot[index] = key.Text[index];
 }
 
 void ClearSlots(char (&listLine)[ListLineWidth])
