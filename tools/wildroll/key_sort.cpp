@@ -274,10 +274,10 @@ SortOutcome KeySort::StartMerge(uint32_t first, uint32_t count, uint32_t outputs
     heap = reinterpret_cast<uint32_t*>(cursors + count);
     heapSize = 0;
     for (uint32_t input = 0; input < count; ++input) {
-        cursors[input] = RunCursor { 0, 0, 0, first + input };
+        cursors[input] = RunCursor { 0, nullptr, 0, first + input };
         if (auto outcome = Refill(input); outcome != SortOutcome::Done)
             return outcome;
-        if (cursors[input].fill > 0)
+        if (cursors[input].left > 0)
             heap[heapSize++] = input;
     }
     for (uint32_t slot = heapSize / 2; slot-- > 0;)
@@ -291,15 +291,15 @@ SortOutcome KeySort::Refill(uint32_t input)
     uint32_t runStart = cursor.runIndex * runLength;
     uint32_t length = Smaller(runLength, total - runStart);
     uint32_t count = Smaller(length - cursor.nextOnDisk, slotKeys);
-    cursor.position = 0;
-    cursor.fill = 0;
+    NameKey* into = buffers + input * slotKeys;
+    cursor.head = into;
+    cursor.left = 0;
     if (count == 0)
         return SortOutcome::Done;
 
     uint32_t filePosition = readBase + (runStart + cursor.nextOnDisk) * KeyBytes;
     if (dos::Seek(workFile, static_cast<int32_t>(filePosition), dos::SeekOrigin::Start).error != dos::Success)
         return SortOutcome::WorkFileNotRead;
-    NameKey* into = buffers + input * slotKeys;
     uint32_t bytesLeft = count * KeyBytes;
     auto* at = reinterpret_cast<uint8_t*>(into);
     while (bytesLeft > 0) {
@@ -311,14 +311,13 @@ SortOutcome KeySort::Refill(uint32_t input)
         bytesLeft -= got.count;
     }
     cursor.nextOnDisk += count;
-    cursor.fill = count;
+    cursor.left = count;
     return SortOutcome::Done;
 }
 
 bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
-    return before(
-        buffers[left * slotKeys + cursors[left].position], buffers[right * slotKeys + cursors[right].position]);
+    return before(*cursors[left].head, *cursors[right].head);
 }
 
 void KeySort::SiftDown(uint32_t slot)
@@ -345,11 +344,11 @@ SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
         return SortOutcome::Done;
     uint32_t input = heap[0];
     RunCursor& cursor = cursors[input];
-    key = buffers[input * slotKeys + cursor.position];
-    if (++cursor.position == cursor.fill) {
+    key = *cursor.head++;
+    if (--cursor.left == 0) {
         if (auto outcome = Refill(input); outcome != SortOutcome::Done)
             return outcome;
-        if (cursor.fill == 0)
+        if (cursor.left == 0)
             heap[0] = heap[--heapSize];
     }
     if (heapSize > 0)

@@ -85,8 +85,8 @@ private:
     // Where a merge pass reads one of its runs.
     struct RunCursor {
         uint32_t nextOnDisk; // keys of the run read from the work file so far
-        uint32_t position; // next key in the run's buffer
-        uint32_t fill; // keys in the run's buffer
+        const NameKey* head; // next key in the run's buffer
+        uint32_t left; // keys in the run's buffer from head on
         uint32_t runIndex; // the run within the pass's input
     };
 
