@@ -8,7 +8,9 @@ one ratio of the program's time to the loop's; the medians of those ratios
 are printed, so that a change of the machine's load shows in both halves of
 a pair alike. The ratio of their processor times (user and system, from
 wait4) is printed beside it: on a shared machine it varies less, since it
-leaves out the time that a run waited for a processor. Each program also gives its peak memory (the largest resident
+leaves out the time that a run waited for a processor. Every run is held to
+one processor, the least busy one at the start (--cpu chooses another), and
+the two halves of a pair take turns at going first. Each program also gives its peak memory (the largest resident
 set of one run, from /usr/bin/time) and its median time.
 
 The programs, all run inside the folder as a user types them:
@@ -24,7 +26,7 @@ whether it could run. The load of the machine is printed at the start and
 at the end of every folder's rounds.
 
 Usage: bench/floor.py [--build build/host] [--scratch DIR ...] [--sizes N ...]
-                      [--rounds 11] [--programs NAME ...]
+                      [--rounds 11] [--programs NAME ...] [--cpu N]
 The scratch folders keep their folders of files between runs, since making
 a million files takes a while; delete them when done.
 """
@@ -82,6 +84,23 @@ def peak(command, folder, output):
     return int(answer.stderr.split()[-1])
 
 
+def least_busy_cpu():
+    """The processor that spent the most time idle over half a second."""
+    def idle_times():
+        times = {}
+        with open("/proc/stat") as source:
+            for line in source:
+                fields = line.split()
+                if fields[0].startswith("cpu") and fields[0] != "cpu":
+                    times[int(fields[0][3:])] = int(fields[4]) + int(fields[5])
+        return times
+    before = idle_times()
+    time.sleep(0.5)
+    after = idle_times()
+    allowed = os.sched_getaffinity(0)
+    return max((cpu for cpu in after if cpu in allowed), key=lambda cpu: after[cpu] - before.get(cpu, 0))
+
+
 def load():
     with open("/proc/loadavg") as source:
         return "load average %s" % " ".join(source.read().split()[:3])
@@ -99,7 +118,14 @@ def main():
     parser.add_argument("--sizes", nargs="+", type=int, default=[100000, 1000000])
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--programs", nargs="+", default=None, help="the names of the rows to run")
+    parser.add_argument("--cpu", type=int, default=None,
+                        help="the processor that every run is held to (default: the least busy one)")
     arguments = parser.parse_args()
+    # Every run on one processor, the one that was least busy a moment ago:
+    # on a shared machine, both halves of a pair then meet the same
+    # neighbours, and no run moves between processors.
+    cpu = arguments.cpu if arguments.cpu is not None else least_busy_cpu()
+    os.sched_setaffinity(0, {cpu})
 
     build = os.path.abspath(arguments.build)
     for tool in ("matchsum", "wildroll"):
@@ -127,6 +153,7 @@ def main():
         rows = [row for row in rows if row[0] in arguments.programs]
 
     subprocess.run(["uptime"])
+    print("# every run on processor %d" % cpu)
     print("%-15s %-6s %9s %-15s %9s %9s %9s %9s %10s"
           % ("folder", "fs", "entries", "program", "median s", "ratio", "ratio max", "cpu ratio", "peak KiB"))
     for scratch in arguments.scratch:
@@ -145,11 +172,17 @@ def main():
             peaks = {name: peak(command, folder, written if sink else os.devnull) for name, command, sink in rows}
             loop_times = []
             loop_peak = peak(loop, folder, os.devnull)
-            for _ in range(arguments.rounds):
+            for round_number in range(arguments.rounds):
                 for name, command, sink in rows:
-                    loop_seconds, loop_cpu = run(loop, folder, os.devnull)
+                    # The two halves of a pair take turns at going first,
+                    # so that neither always meets what the other left.
+                    if round_number % 2 == 0:
+                        loop_seconds, loop_cpu = run(loop, folder, os.devnull)
+                        seconds, cpu = run(command, folder, written if sink else os.devnull)
+                    else:
+                        seconds, cpu = run(command, folder, written if sink else os.devnull)
+                        loop_seconds, loop_cpu = run(loop, folder, os.devnull)
                     loop_times.append(loop_seconds)
-                    seconds, cpu = run(command, folder, written if sink else os.devnull)
                     times[name].append(seconds)
                     ratios[name].append(seconds / loop_seconds)
                     cpu_ratios[name].append(cpu / loop_cpu if loop_cpu > 0 else float("nan"))
