@@ -236,6 +236,10 @@ struct CivilTime {
 bool LocalTime(int64_t seconds, CivilTime& civil);
 int64_t Now();
 
+// Whether the system's users write a name with blanks in double quotes, as
+// cmd.exe's do; a POSIX shell takes the quotes away itself.
+bool NamesMayBeQuoted();
+
 // The command tail as the system hands it to a DOS program: the text after
 // the program's name, from the blank that ends the name on, in DOS bytes; at
 // most capacity bytes, up to the first CR. Returns the count.
