@@ -63,9 +63,16 @@ def make_prefix(prefix):
         return 1
     # A diskette drive or printer of the machine would show through the
     # prefix's device links; the cases name their own.
+    # A case's own drive letter, which a runner in parallel may be using,
+    # stays: it leads into that runner's case folders.
     for name in os.listdir(os.path.join(prefix, "dosdevices")):
-        if name not in ("c:", "z:"):
-            os.remove(os.path.join(prefix, "dosdevices", name))
+        link = os.path.join(prefix, "dosdevices", name)
+        if name in ("c:", "z:") or os.sep + "wine-cases" + os.sep in os.path.realpath(link):
+            continue
+        try:
+            os.remove(link)
+        except FileNotFoundError:
+            pass
     # The server stays until --stop-prefix, so that each scenario file does
     # not pay for its start. The services that wine starts with its first
     # program stay as long, holding what that program had open: they start
