@@ -169,7 +169,10 @@ def run_file(path, programs, prefix, work):
             if name in fixtures and name not in images:
                 images[name] = os.path.join(work, name + ".img")
                 scenarios.build_image(fixtures[name], images[name], os.path.join(work, "staging-" + name))
-    lines = ["@ECHO OFF", f"SET PATH={windows_path(programs)};%PATH%"]
+    # The cases run in one batch; a case whose folder is a drive letter of
+    # its own runs in a batch of its own, the letter a link of the prefix's
+    # while it runs.
+    batches = [(None, [])]
     numbered = list(enumerate(runnable, 1))
     for number, case in numbered:
         directory = os.path.join(work, scenarios.case_label(number))
@@ -179,18 +182,32 @@ def run_file(path, programs, prefix, work):
         for run in case.runs:
             if run.batch:
                 scenarios.install_batch_file(case, run, directory)
-        lines += case_commands(number, case, directory, images, out, work)
-    lines += [f">{windows_path(os.path.join(out, 'DONE.TXT'))} ECHO done"]
-    batch = os.path.join(work, "RUN.BAT")
-    with open(batch, "wb") as handle:
-        handle.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
-    started = time.monotonic()
-    try:
-        subprocess.run(["wine", "cmd", "/c", windows_path(batch)], env=wine_environment(prefix), cwd=work,
-                       timeout=BATCH_TIME_LIMIT_SECONDS, **QUIET)
-    except subprocess.TimeoutExpired:
-        results.append((False, f"FAIL {path}: the batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
-    seconds = time.monotonic() - started
+        commands = case_commands(number, case, directory, images, out, work)
+        if case.windows_drive:
+            batches.append(((case.windows_drive, directory), commands))
+        else:
+            batches[0][1].extend(commands)
+    seconds = 0.0
+    for index, (drive, commands) in enumerate(batches):
+        lines = ["@ECHO OFF", f"SET PATH={windows_path(programs)};%PATH%"] + commands
+        if index == 0:
+            lines += [f">{windows_path(os.path.join(out, 'DONE.TXT'))} ECHO done"]
+        batch = os.path.join(work, f"RUN{index}.BAT")
+        with open(batch, "wb") as handle:
+            handle.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        link = os.path.join(prefix, "dosdevices", drive[0].lower() + ":") if drive else None
+        if link:
+            os.symlink(os.path.abspath(drive[1]), link)
+        started = time.monotonic()
+        try:
+            subprocess.run(["wine", "cmd", "/c", windows_path(batch)], env=wine_environment(prefix), cwd=work,
+                           timeout=BATCH_TIME_LIMIT_SECONDS, **QUIET)
+        except subprocess.TimeoutExpired:
+            results.append((False, f"FAIL {path}: a batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
+        finally:
+            if link:
+                os.unlink(link)
+        seconds += time.monotonic() - started
 
     left_behind, size_of = scenarios.case_folder_checks(work)
 
