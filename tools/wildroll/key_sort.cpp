@@ -274,7 +274,7 @@ SortOutcome KeySort::StartMerge(uint32_t first, uint32_t count, uint32_t outputs
     heap = reinterpret_cast<uint32_t*>(cursors + count);
     heapSize = 0;
     for (uint32_t input = 0; input < count; ++input) {
-        cursors[input] = RunCursor { 0, nullptr, 0, first + input };
+        cursors[input] = RunCursor { 0, 0, 0, first + input };
         if (auto outcome = Refill(input); outcome != SortOutcome::Done)
             return outcome;
         if (cursors[input].left > 0)
@@ -291,8 +291,7 @@ SortOutcome KeySort::Refill(uint32_t input)
     uint32_t runStart = cursor.runIndex * runLength;
     uint32_t length = Smaller(runLength, total - runStart);
     uint32_t count = Smaller(length - cursor.nextOnDisk, slotKeys);
-    NameKey* into = buffers + input * slotKeys;
-    cursor.head = into;
+    cursor.head = input * slotKeys;
     cursor.left = 0;
     if (count == 0)
         return SortOutcome::Done;
@@ -301,7 +300,7 @@ SortOutcome KeySort::Refill(uint32_t input)
     if (dos::Seek(workFile, static_cast<int32_t>(filePosition), dos::SeekOrigin::Start).error != dos::Success)
         return SortOutcome::WorkFileNotRead;
     uint32_t bytesLeft = count * KeyBytes;
-    auto* at = reinterpret_cast<uint8_t*>(into);
+    auto* at = reinterpret_cast<uint8_t*>(buffers + cursor.head);
     while (bytesLeft > 0) {
         uint16_t piece = static_cast<uint16_t>(Smaller(bytesLeft, TransferKeys * KeyBytes));
         auto got = dos::Read(workFile, at, piece);
@@ -317,7 +316,7 @@ SortOutcome KeySort::Refill(uint32_t input)
 
 bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
-    return before(*cursors[left].head, *cursors[right].head);
+    return before(buffers[cursors[left].head], buffers[cursors[right].head]);
 }
 
 void KeySort::SiftDown(uint32_t slot)
@@ -344,7 +343,7 @@ SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
         return SortOutcome::Done;
     uint32_t input = heap[0];
     RunCursor& cursor = cursors[input];
-    key = *cursor.head++;
+    key = buffers[cursor.head++];
     if (--cursor.left == 0) {
         if (auto outcome = Refill(input); outcome != SortOutcome::Done)
             return outcome;

@@ -85,7 +85,7 @@ private:
     // Where a merge pass reads one of its runs.
     struct RunCursor {
         uint32_t nextOnDisk; // keys of the run read from the work file so far
-        const NameKey* head; // next key in the run's buffer
+        uint32_t head; // next key in the run's buffer, counted from buffers
         uint32_t left; // keys in the run's buffer from head on
         uint32_t runIndex; // the run within the pass's input
     };
