@@ -187,7 +187,8 @@ TEST_F(KeySortTest, BothWaysOfOrderingARunGiveTheSameOrder)
     };
     // Both areas hold 40 keys: the radix sort's area keeps room for its
     // counts and a second copy of the keys.
-    const Way ways[] = { { RunOrder::InPlace, 40 * 8 }, { RunOrder::ThroughScratch, 8 * 256 * 4 + 40 * 16 } };
+    const Way ways[]
+        = { { RunOrder::InPlace, 40 * 8 }, { RunOrder::ThroughScratch, (8 * 256 + 8 * 257) * 4 + 40 * 12 } };
     const std::vector<std::pair<const char*, std::vector<std::string>>> sets = {
         { "random bytes", RandomKeys(130, 7) },
         { "seven equal bytes", PrefixedKeys(130, 7, 11) },

@@ -62,7 +62,7 @@ void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 }
 
 // Heapsort: in place, and bounded in time whatever order the keys come in.
-NameKey* SortInPlace(NameKey* keys, uint32_t count)
+NameKey* SortInPlace(NameKey* keys, uint32_t count, uint32_t)
 {
     if (count < 2)
         return keys;
@@ -78,46 +78,108 @@ NameKey* SortInPlace(NameKey* keys, uint32_t count)
 }
 
 constexpr uint32_t ByteValues = 256;
-constexpr uint32_t CountBytes = KeyWidth * ByteValues * sizeof(uint32_t);
+// The radix sort's counts: a row for each byte position, and the starts of
+// the groups of each level of the parting in place, one more than a row.
+constexpr uint32_t CountWords = KeyWidth * ByteValues;
+constexpr uint32_t StartWords = KeyWidth * (ByteValues + 1);
+constexpr uint32_t CountBytes = (CountWords + StartWords) * sizeof(uint32_t);
 
-// Radix sort from the last byte position to the first: each pass moves the
-// keys, in their order so far, to the places that the counts of their byte
-// at that position give them, so that after the pass for the first byte
-// they stand in the order of Before. One walk counts every position at
-// once; a position where every key has the same byte needs no pass, as the
-// common start of most names in a large folder does not. The counts and
-// the scratch keys follow the keys, in the room that the area keeps for
-// them.
-NameKey* SortThroughScratch(NameKey* keys, uint32_t count)
+uint8_t ByteAt(const NameKey& key, int position) { return static_cast<uint8_t>(key.Text[position]); }
+
+// Counts the bytes of count keys at every position from first on, in one
+// row of counts for each position.
+void CountBytesOf(const NameKey* keys, uint32_t count, int first, uint32_t* counts)
 {
-    if (count < 2)
-        return keys;
-    auto* counts = reinterpret_cast<uint32_t*>(keys + count);
-    auto* scratch = reinterpret_cast<NameKey*>(counts + KeyWidth * ByteValues);
-    for (uint32_t index = 0; index < KeyWidth * ByteValues; ++index)
+    for (uint32_t index = first * ByteValues; index < CountWords; ++index)
         counts[index] = 0;
     for (uint32_t index = 0; index < count; ++index)
-        for (int position = 0; position < KeyWidth; ++position)
-            ++counts[position * ByteValues + static_cast<uint8_t>(keys[index].Text[position])];
-    NameKey* from = keys;
-    NameKey* to = scratch;
-    for (int position = KeyWidth; position-- > 0;) {
-        uint32_t* places = counts + position * ByteValues;
-        if (places[static_cast<uint8_t>(from[0].Text[position])] == count)
-            continue;
-        uint32_t place = 0;
-        for (uint32_t value = 0; value < ByteValues; ++value) {
-            uint32_t keysOfValue = places[value];
-            places[value] = place;
-            place += keysOfValue;
-        }
-        for (uint32_t index = 0; index < count; ++index)
-            to[places[static_cast<uint8_t>(from[index].Text[position])]++] = from[index];
-        NameKey* passed = to;
-        to = from;
-        from = passed;
+        for (int position = first; position < KeyWidth; ++position)
+            ++counts[position * ByteValues + ByteAt(keys[index], position)];
+}
+
+// Moves the keys, in their order so far, to the places that the counts of
+// their byte at position give them.
+void MoveByByte(const NameKey* from, NameKey* to, uint32_t count, int position, uint32_t* row)
+{
+    uint32_t place = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        uint32_t keysOfValue = row[value];
+        row[value] = place;
+        place += keysOfValue;
     }
-    return from;
+    for (uint32_t index = 0; index < count; ++index)
+        to[row[ByteAt(from[index], position)]++] = from[index];
+}
+
+// Puts count keys that agree before position first in the order of Before.
+//
+// A group that fits into the scratch keys is sorted from its last position
+// to first, each pass moving the keys, in their order so far, between the
+// group and the scratch keys by their byte at that position; a position
+// where every key has the same byte needs no pass. A larger group is parted
+// in place by its first position where the keys differ, each key swapped
+// into the part of its byte, and each part is then sorted the same way:
+// most parts of a large folder's names fit into the scratch keys, and their
+// passes stay in the processor's caches.
+void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint32_t scratchKeys, uint32_t* counts,
+    uint32_t* starts)
+{
+    if (count < 2)
+        return;
+    CountBytesOf(keys, count, first, counts);
+    while (first < KeyWidth && counts[first * ByteValues + ByteAt(keys[0], first)] == count)
+        ++first;
+    if (first == KeyWidth)
+        return;
+    if (count <= scratchKeys) {
+        NameKey* from = keys;
+        NameKey* to = scratch;
+        for (int position = KeyWidth; position-- > first;) {
+            uint32_t* row = counts + position * ByteValues;
+            if (row[ByteAt(from[0], position)] == count)
+                continue;
+            MoveByByte(from, to, count, position, row);
+            NameKey* passed = to;
+            to = from;
+            from = passed;
+        }
+        if (from != keys)
+            for (uint32_t index = 0; index < count; ++index)
+                keys[index] = from[index];
+        return;
+    }
+    uint32_t* next = counts + first * ByteValues;
+    starts[0] = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        starts[value + 1] = starts[value] + next[value];
+        next[value] = starts[value];
+    }
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        while (next[value] < starts[value + 1]) {
+            NameKey moving = keys[next[value]];
+            for (uint8_t home = ByteAt(moving, first); home != value; home = ByteAt(moving, first)) {
+                NameKey displaced = keys[next[home]];
+                keys[next[home]++] = moving;
+                moving = displaced;
+            }
+            keys[next[value]++] = moving;
+        }
+    }
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        SortGroup(keys + starts[value], starts[value + 1] - starts[value], first + 1, scratch, scratchKeys, counts,
+            starts + ByteValues + 1);
+}
+
+// The radix sort of a run. The area keeps room for half as many keys
+// again behind the capacity keys, then the counts; all of that room behind
+// the run's keys is its scratch, so that a run that fills no more than
+// half of it is sorted without parting it in place.
+NameKey* SortThroughScratch(NameKey* keys, uint32_t count, uint32_t capacity)
+{
+    uint32_t room = capacity + capacity / 2;
+    auto* counts = reinterpret_cast<uint32_t*>(keys + room);
+    SortGroup(keys, count, 0, keys + count, room - count, counts, counts + CountWords);
+    return keys;
 }
 
 uint32_t Smaller(uint32_t left, uint32_t right) { return left < right ? left : right; }
@@ -146,10 +208,10 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
         keys = reinterpret_cast<NameKey*>(areaStart);
         capacity = areaSize / KeyBytes;
     }
-    // Through the scratch half, the area holds the keys, the counts of the
-    // radix sort and as many keys again.
+    // Through scratch keys, the area holds the keys, half as many scratch
+    // keys and the counts of the radix sort.
     if (order == RunOrder::ThroughScratch && keys != nullptr) {
-        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (2 * KeyBytes) : 0;
+        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) : 0;
         sortRun = SortThroughScratch;
         before = BeforeAsNumbers;
     }
@@ -188,7 +250,7 @@ SortOutcome KeySort::WriteRun()
         workFile = created.handle;
         dos::GuardWorkFile(workFileName, workFile);
     }
-    const NameKey* run = sortRun(keys, held);
+    const NameKey* run = sortRun(keys, held, capacity);
     uint32_t filePosition = (total - held) * KeyBytes;
     auto outcome = WriteKeys(run, held, filePosition);
     held = 0;
@@ -218,7 +280,7 @@ SortOutcome KeySort::Order()
     if (!UsedWorkFile()) {
         // The keys stay where the sort leaves them: no merge follows, and
         // nothing else needs the area.
-        keys = sortRun(keys, held);
+        keys = sortRun(keys, held, capacity);
         return SortOutcome::Done;
     }
     if (held > 0) {

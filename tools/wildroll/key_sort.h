@@ -12,10 +12,9 @@
 // of Before in key_sort.cpp. On DOS, where memory is the limit and the sort
 // takes a few percent of a run's instructions, a heapsort orders the keys in
 // place, so that the area holds as many as it can. In an area of a megabyte
-// or more, where time is the limit, a radix sort moves the keys between the
-// area's two halves, one byte position at a time from the last to the first;
-// the area then holds half as many keys, and the merge compares keys as
-// numbers.
+// or more, where time is the limit, a radix sort orders them by their bytes
+// through scratch keys behind them: the area then holds two thirds as many
+// keys, and the merge compares keys as numbers.
 #pragma once
 
 #include "dos/services.h"
@@ -32,7 +31,7 @@ struct NameKey {
 
 enum class RunOrder : uint8_t { InPlace, ThroughScratch };
 
-// The smallest area that is sorted through its scratch half. Every area that
+// The smallest area that is sorted through scratch keys. Every area that
 // DOS gives is smaller: a .COM program has 64 KiB in all.
 constexpr uint32_t ScratchOrderArea = 1u << 20;
 
@@ -100,9 +99,9 @@ private:
     void SiftDown(uint32_t slot);
     bool HeadBefore(uint32_t left, uint32_t right) const;
 
-    // Orders the count keys at the start of the area; the answer is where
-    // they stand in order.
-    using RunSorter = NameKey* (*)(NameKey* keys, uint32_t count);
+    // Orders the count keys at the start of an area that holds capacity
+    // keys; the answer is where they stand in order.
+    using RunSorter = NameKey* (*)(NameKey* keys, uint32_t count, uint32_t capacity);
     using KeyBefore = bool (*)(const NameKey& left, const NameKey& right);
 
     uint8_t* areaStart;
