@@ -59,6 +59,12 @@ uint32_t NameHash(std::string_view host)
 // something other than dots stands in front of it; else at the end.
 size_t ExtensionStart(std::string_view host)
 {
+    // Most names end in a dot and three bytes that are no dots, and start
+    // with a byte that is none.
+    size_t size = host.size();
+    if (size > 4 && host[size - 4] == '.' && host[size - 3] != '.' && host[size - 2] != '.' && host[size - 1] != '.'
+        && host[0] != '.')
+        return size - 3;
     size_t dot = host.size();
     while (dot > 0 && host[dot - 1] != '.')
         --dot;
