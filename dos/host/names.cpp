@@ -57,7 +57,7 @@ uint32_t NameHash(std::string_view host)
 // name.
 // Where the bytes of an alias's extension start: behind the last dot, when
 // something other than dots stands in front of it; else at the end.
-size_t ExtensionStart(std::string_view host)
+inline size_t ExtensionStart(std::string_view host)
 {
     // Most names end in a dot and three bytes that are no dots, and start
     // with a byte that is none.
