@@ -2,8 +2,9 @@
 """Where WILDROLL's time goes: one run under perf record, its samples summed
 by the phase that their innermost function belongs to.
 
-  directory pass   getdents64 in the kernel, the listing, the search and the
-                   name walk (host layer), the tool's collection loop
+  getdents64       the kernel's reading of the directory
+  listing, search  the listing, the search and the name walk of the host
+                   layer, and the keys' collection
   key sort         the radix sort or heapsort of each run
   merge            taking keys from the runs' heads
   output           the lines and their writes
@@ -28,15 +29,19 @@ PHASES = [
     ("key sort", ("SortThroughScratch", "SortInPlace", "SiftKeys")),
     ("merge", ("SiftDown", "TakeSmallest", "HeadBefore", "BeforeAsNumbers", "Before", "Refill", "KeySort::Return")),
     ("output", ("ToolProcedure", "DisplayLine", "GatherStandardOutput", "FlushStandardOutput", "PutNamePart")),
-    ("directory pass", ("getdents64", "NextMatch", "PlainDosName", "ExtensionMatches", "Listing::Next", "FindNext",
-                        "strlen", "KeySort::Release", "MatchesTemplate", "EntryNameOf")),
+    ("getdents64", ("sys_getdents64",)),
+    ("listing, search", ("NextMatch", "PlainDosName", "ExtensionMatches", "Listing::Next", "FindNext", "strlen",
+                         "KeySort::Release", "MatchesTemplate", "EntryNameOf", "ListedNameOf", "readdir", "syscall")),
     ("work file", ("ksys_write", "ksys_read", "do_unlinkat", "do_sys_openat2", "WriteKeys")),
 ]
 
 
 def phase_of(chain):
     """The phase of a sample, from its call chain (innermost first): the
-    first frame that names one."""
+    kernel's reading of the directory wherever it stands in the chain, else
+    the first frame that names a phase."""
+    if any("sys_getdents64" in frame for frame in chain):
+        return "getdents64"
     for frame in chain:
         for phase, names in PHASES:
             if any(name in frame for name in names):
