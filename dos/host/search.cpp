@@ -25,7 +25,8 @@ struct Search {
     uint64_t lastUse = 0;
     DriveKind kind = DriveKind::Host;
     DosName searchTemplate {};
-    // A template of "?" alone, which matches every name.
+    // A template of wildcards alone ("???????????"), which matches every
+    // name.
     bool templateTakesAll = false;
     // Whether the template's extension keeps names out of a search that
     // finds matches only (it has wildcards and is read as a name).
