@@ -65,13 +65,15 @@ def make_prefix(prefix):
     # prefix's device links; the cases name their own.
     # A case's own drive letter, which a runner in parallel may be using,
     # stays: it leads into that runner's case folders.
+    # Runners in parallel remove the same links: one may be gone already.
     for name in os.listdir(os.path.join(prefix, "dosdevices")):
         link = os.path.join(prefix, "dosdevices", name)
-        if name in ("c:", "z:") or os.sep + "wine-cases" + os.sep in os.path.realpath(link):
+        if name in ("c:", "z:"):
             continue
         try:
-            os.remove(link)
-        except FileNotFoundError:
+            if os.sep + "wine-cases" + os.sep not in os.readlink(link):
+                os.remove(link)
+        except (FileNotFoundError, OSError):
             pass
     # The server stays until --stop-prefix, so that each scenario file does
     # not pay for its start. The services that wine starts with its first
