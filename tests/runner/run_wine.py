@@ -206,6 +206,9 @@ def run_file(path, programs, prefix, work):
             handle.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
         link = os.path.join(prefix, "dosdevices", drive[0].lower() + ":") if drive else None
         if link:
+            # One that a stopped run left behind is replaced.
+            if os.path.lexists(link):
+                os.unlink(link)
             os.symlink(os.path.abspath(drive[1]), link)
         started = time.monotonic()
         try:
@@ -214,7 +217,7 @@ def run_file(path, programs, prefix, work):
         except subprocess.TimeoutExpired:
             results.append((False, f"FAIL {path}: a batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
         finally:
-            if link:
+            if link and os.path.lexists(link):
                 os.unlink(link)
         seconds += time.monotonic() - started
 
