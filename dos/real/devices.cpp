@@ -104,4 +104,93 @@ uint16_t GetEquipmentList()
     return equipment;
 }
 
+namespace {
+
+constexpr uint16_t BiosDataSegment = 0x0040;
+constexpr uint16_t FirstPrinterPortOffset = 0x0008;
+constexpr uint16_t PrinterVectorSegmentOffset = 0x17 * 4 + 2;
+constexpr uint16_t BiosRomSegment = 0xF000;
+constexpr uint16_t RemoteHandle = 0x8000;
+constexpr uint16_t CharacterDeviceAttribute = 0x8000;
+// Where DOS 3.1 and later keep the NUL device's header in the list of
+// lists, and where a device header keeps its attribute and its name.
+constexpr uint16_t NulDeviceOffset = 0x22;
+constexpr uint16_t AttributeOffset = 4;
+constexpr uint16_t NameOffset = 10;
+// A chain longer than this is taken for a damaged one.
+constexpr int DeviceLimit = 256;
+
+uint16_t PeekWord(uint16_t segment, uint16_t offset)
+{
+    uint16_t word;
+    asm volatile("pushw %%es\n\t"
+                 "movw %1, %%es\n\t"
+                 "movw %%es:(%%bx), %0\n\t"
+                 "popw %%es"
+                 : "=r"(word)
+                 : "r"(segment), "b"(offset)
+                 : "memory");
+    return word;
+}
+
+// How many character devices of the driver chain are called PRN. DOS's
+// own PRN is always there; a driver that takes the name for itself goes in
+// ahead of it, and the name then leads to that driver.
+int CountPrinterDevices()
+{
+    uint16_t segment;
+    uint16_t offset;
+    asm volatile("pushw %%es\n\t"
+                 "movb $0x52, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %%ax\n\t"
+                 "popw %%es"
+                 : "=a"(segment), "=b"(offset)
+                 :
+                 : "memory");
+    offset = static_cast<uint16_t>(offset + NulDeviceOffset);
+    static constexpr char PrinterName[8] = { 'P', 'R', 'N', ' ', ' ', ' ', ' ', ' ' };
+    int count = 0;
+    for (int index = 0; index < DeviceLimit && offset != 0xFFFF; ++index) {
+        if ((PeekWord(segment, static_cast<uint16_t>(offset + AttributeOffset)) & CharacterDeviceAttribute) != 0) {
+            bool same = true;
+            for (uint16_t at = 0; at < sizeof PrinterName; at = static_cast<uint16_t>(at + 2)) {
+                uint16_t pair = PeekWord(segment, static_cast<uint16_t>(offset + NameOffset + at));
+                if (pair != static_cast<uint16_t>(PrinterName[at] | PrinterName[at + 1] << 8))
+                    same = false;
+            }
+            if (same)
+                ++count;
+        }
+        uint16_t next = PeekWord(segment, offset);
+        segment = PeekWord(segment, static_cast<uint16_t>(offset + 2));
+        offset = next;
+    }
+    return offset == 0xFFFF ? count : 0;
+}
+
+} // namespace
+
+bool PrinterPortMissing(Handle handle)
+{
+    DeviceInformation information = GetDeviceInformation(handle);
+    if (information.error != Success || (information.word & device::CharacterDevice) == 0)
+        return false;
+    // Whether the handle is remote, a call that DOS 3.1 brought: before it,
+    // nothing tells a network printer from the BIOS's.
+    Registers registers;
+    registers.ax = 0x440A;
+    registers.bx = handle;
+    CallDos(registers);
+    if (registers.carry || (registers.dx & RemoteHandle) != 0)
+        return false;
+    if (PeekWord(BiosDataSegment, FirstPrinterPortOffset) != 0)
+        return false;
+    // Anything that takes over the printer service, such as MODE sending
+    // the printer's output to a serial port, may print without a port.
+    if (PeekWord(0, PrinterVectorSegmentOffset) != BiosRomSegment)
+        return false;
+    return CountPrinterDevices() == 1;
+}
+
 } // namespace dos

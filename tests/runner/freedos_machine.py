@@ -304,7 +304,7 @@ class Group:
             return found.returncode == 0
 
         missed = {}
-        if os.path.exists(self.serial):
+        if self.system.batch_device and os.path.exists(self.serial):
             with open(self.serial, "rb") as handle:
                 missed = scenarios.cut_device_log(handle.read(), self.numbered_cases, out, self.system.batch_trim)
         # A case that checks the printer's bytes has the machine to itself,

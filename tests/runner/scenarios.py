@@ -284,6 +284,9 @@ def parse_file(path):
         # Inside an "on" block, exit and output lines belong to the
         # platforms that block names.
         if differing and head in ("exit", "line", "lines", "stdout"):
+            if head == "exit" and run.batch and not any(p in BATCH_STATUS_PLATFORMS for p in differing_platforms):
+                raise ScenarioError(f"{where}: a batch file leaves an exit status only where COMMAND /C passes it"
+                                    f" on: {', '.join(BATCH_STATUS_PLATFORMS)}")
             for difference in differing:
                 if head == "exit":
                     difference.exit_status = int(words[1])
@@ -338,7 +341,8 @@ def parse_file(path):
             if len(words) < 3:
                 raise ScenarioError(f"{where}: on PLATFORMS \"REASON\"")
             differing = []
-            for platform in platforms_of(words[1], where):
+            differing_platforms = platforms_of(words[1], where)
+            for platform in differing_platforms:
                 if platform in run.differences:
                     raise ScenarioError(f"{where}: a second difference for {platform}")
                 run.differences[platform] = Difference(words[2])
@@ -385,9 +389,6 @@ def end_case(case, changes):
         raise ScenarioError(f"{case.source}: {changes[0]} stands between two runs, not after the last")
     for run in case.runs:
         if run.batch:
-            if any(d.exit_status is not None for p, d in run.differences.items() if p not in BATCH_STATUS_PLATFORMS):
-                raise ScenarioError(f"{case.source}: a batch file leaves an exit status only where COMMAND /C passes"
-                                    f" it on: {', '.join(BATCH_STATUS_PLATFORMS)}")
             if not case.skip_reason("host"):
                 raise ScenarioError(f"{case.source}: a batch case needs a DOS command interpreter: only dos")
         elif run.exit_status is None:

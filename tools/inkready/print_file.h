@@ -27,7 +27,9 @@ constexpr FileStatus StatusNotOpen { { '4', '2' } };
 class PrintFile {
 public:
     // Obtains a handle for PRN: Create New first, then Create, since DOS
-    // may refuse the first for a device name that always exists.
+    // may refuse the first for a device name that always exists. A printer
+    // that cannot exist, PRN with no parallel port behind it, is a device
+    // error too: DOS would report every write to it as done.
     FileStatus OpenForOutput()
     {
         auto result = dos::CreateNewFile(PrinterName);
@@ -35,6 +37,10 @@ public:
             result = dos::CreateFile(PrinterName);
         if (result.error != dos::Success)
             return StatusDeviceError;
+        if (dos::PrinterPortMissing(result.handle)) {
+            dos::CloseFile(result.handle);
+            return StatusDeviceError;
+        }
         handle = result.handle;
         UseRawMode();
         firstLine = true;
