@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """INKREADY on a machine without a printer port, before and after a
-resident program takes over the BIOS's printer service, on MS-DOS and on
+resident program takes over the BIOS's printer service, on MS-DOS or on
 FreeDOS in QEMU.
 
 With no port listed in the BIOS data area, PRN leads nowhere and INKREADY
@@ -10,10 +10,9 @@ must keep the answer that the write gives, 0, once the hook is in place.
 HOOK17.COM is such a program, made here: it passes every call on to the
 BIOS and stays resident.
 
-    tests/dos/printer_redirect.py BUILD_DIR
+    tests/dos/printer_redirect.py msdos|freedos BUILD_DIR
 """
 
-import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -120,33 +119,19 @@ def run(system, programs, hook, work):
 
 
 def main():
-    programs = os.path.abspath(sys.argv[1])
-    systems = []
-    for system in (freedos_machine.MSDOS, freedos_machine.FREEDOS):
-        reason, status = system.unavailable()
-        if status == 1:
-            print(reason)
-            return 1
-        if reason:
-            print(f"skipped on {system.name}: {reason}")
-        else:
-            systems.append(system)
-    if not systems:
-        return freedos_machine.SKIP_STATUS
+    system = {"msdos": freedos_machine.MSDOS, "freedos": freedos_machine.FREEDOS}[sys.argv[1]]
+    programs = os.path.abspath(sys.argv[2])
+    reason, status = system.unavailable()
+    if reason:
+        print(reason if status == 1 else f"skipped: {reason}")
+        return status
     work = tempfile.mkdtemp(prefix="batchlevel-printer-")
     try:
-        hook = assemble(work)
-        folders = []
-        for system in systems:
-            folders.append(os.path.join(work, system.folder))
-            os.makedirs(folders[-1])
-        with concurrent.futures.ThreadPoolExecutor(len(systems)) as pool:
-            outcomes = list(pool.map(lambda item: run(item[0], programs, hook, item[1]), zip(systems, folders)))
+        lines, ok = run(system, programs, assemble(work), work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for lines, _ in outcomes:
-        print("\n".join(lines))
-    return 0 if all(ok for _, ok in outcomes) else 1
+    print("\n".join(lines))
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
