@@ -106,76 +106,63 @@ uint16_t GetEquipmentList()
 
 namespace {
 
-constexpr uint16_t BiosDataSegment = 0x0040;
-constexpr uint16_t FirstPrinterPortOffset = 0x0008;
-constexpr uint16_t PrinterVectorSegmentOffset = 0x17 * 4 + 2;
-constexpr uint16_t BiosRomSegment = 0xF000;
 constexpr uint16_t RemoteHandle = 0x8000;
-constexpr uint16_t CharacterDeviceAttribute = 0x8000;
-// Where DOS 3.1 and later keep the NUL device's header in the list of
-// lists, and where a device header keeps its attribute and its name.
-constexpr uint16_t NulDeviceOffset = 0x22;
-constexpr uint16_t AttributeOffset = 4;
-constexpr uint16_t NameOffset = 10;
-// A chain longer than this is taken for a damaged one.
-constexpr int DeviceLimit = 256;
+constexpr char PrinterDeviceName[8] = { 'P', 'R', 'N', ' ', ' ', ' ', ' ', ' ' };
 
-uint16_t PeekWord(uint16_t segment, uint16_t offset)
+// Whether the ROM BIOS's own printer service (the INT 17h vector points
+// into segment F000h) has no first parallel port to print to (the BIOS
+// data area's word at 0040:0008 is 0), and the device chain holds one
+// character device called PRN: DOS's own, which prints through that
+// service. A driver that takes the name for itself goes into the chain
+// ahead of DOS's PRN, and the name then leads to that driver. The chain
+// starts at the NUL device, 22h bytes into DOS's list of lists from DOS
+// 3.1 on; a chain of more than 256 devices is taken for a damaged one.
+bool NoPortBehindBiosPrinter()
 {
-    uint16_t word;
+    uint16_t printerDevices;
     asm volatile("pushw %%es\n\t"
-                 "movw %1, %%es\n\t"
-                 "movw %%es:(%%bx), %0\n\t"
-                 "popw %%es"
-                 : "=r"(word)
-                 : "r"(segment), "b"(offset)
-                 : "memory");
-    return word;
-}
-
-// How many character devices of the driver chain are called PRN. DOS's
-// own PRN is always there; a driver that takes the name for itself goes in
-// ahead of it, and the name then leads to that driver.
-int CountPrinterDevices()
-{
-    uint16_t segment;
-    uint16_t offset;
-    asm volatile("pushw %%es\n\t"
+                 "xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%es\n\t"
+                 "cmpw $0xF000, %%es:0x5E\n\t"
+                 "jne 3f\n\t"
+                 "movb $0x40, %%al\n\t"
+                 "movw %%ax, %%es\n\t"
+                 "cmpw $0, %%es:8\n\t"
+                 "jne 3f\n\t"
                  "movb $0x52, %%ah\n\t"
                  "int $0x21\n\t"
-                 "movw %%es, %%ax\n\t"
+                 "addw $0x22, %%bx\n\t"
+                 "xorw %%dx, %%dx\n\t"
+                 "movw $256, %%ax\n"
+                 "1:\n\t"
+                 "testb $0x80, %%es:5(%%bx)\n\t"
+                 "jz 2f\n\t"
+                 "leaw 10(%%bx), %%di\n\t"
+                 "movw %[name], %%si\n\t"
+                 "movw $8, %%cx\n\t"
+                 "repe cmpsb\n\t"
+                 "jne 2f\n\t"
+                 "incw %%dx\n"
+                 "2:\n\t"
+                 "lesw %%es:(%%bx), %%bx\n\t"
+                 "cmpw $0xFFFF, %%bx\n\t"
+                 "je 4f\n\t"
+                 "decw %%ax\n\t"
+                 "jnz 1b\n"
+                 "3:\n\t"
+                 "xorw %%dx, %%dx\n"
+                 "4:\n\t"
                  "popw %%es"
-                 : "=a"(segment), "=b"(offset)
-                 :
-                 : "memory");
-    offset = static_cast<uint16_t>(offset + NulDeviceOffset);
-    static constexpr char PrinterName[8] = { 'P', 'R', 'N', ' ', ' ', ' ', ' ', ' ' };
-    int count = 0;
-    for (int index = 0; index < DeviceLimit && offset != 0xFFFF; ++index) {
-        if ((PeekWord(segment, static_cast<uint16_t>(offset + AttributeOffset)) & CharacterDeviceAttribute) != 0) {
-            bool same = true;
-            for (uint16_t at = 0; at < sizeof PrinterName; at = static_cast<uint16_t>(at + 2)) {
-                uint16_t pair = PeekWord(segment, static_cast<uint16_t>(offset + NameOffset + at));
-                if (pair != static_cast<uint16_t>(PrinterName[at] | PrinterName[at + 1] << 8))
-                    same = false;
-            }
-            if (same)
-                ++count;
-        }
-        uint16_t next = PeekWord(segment, offset);
-        segment = PeekWord(segment, static_cast<uint16_t>(offset + 2));
-        offset = next;
-    }
-    return offset == 0xFFFF ? count : 0;
+                 : "=d"(printerDevices)
+                 : [name] "i"(PrinterDeviceName)
+                 : "ax", "bx", "cx", "si", "di", "memory", "cc");
+    return printerDevices == 1;
 }
 
 } // namespace
 
 bool PrinterPortMissing(Handle handle)
 {
-    DeviceInformation information = GetDeviceInformation(handle);
-    if (information.error != Success || (information.word & device::CharacterDevice) == 0)
-        return false;
     // Whether the handle is remote, a call that DOS 3.1 brought: before it,
     // nothing tells a network printer from the BIOS's.
     Registers registers;
@@ -184,13 +171,7 @@ bool PrinterPortMissing(Handle handle)
     CallDos(registers);
     if (registers.carry || (registers.dx & RemoteHandle) != 0)
         return false;
-    if (PeekWord(BiosDataSegment, FirstPrinterPortOffset) != 0)
-        return false;
-    // Anything that takes over the printer service, such as MODE sending
-    // the printer's output to a serial port, may print without a port.
-    if (PeekWord(0, PrinterVectorSegmentOffset) != BiosRomSegment)
-        return false;
-    return CountPrinterDevices() == 1;
+    return NoPortBehindBiosPrinter();
 }
 
 } // namespace dos
