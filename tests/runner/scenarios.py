@@ -496,9 +496,11 @@ def dos_command_line(run):
     DOS does not redirect the output of a batch file started by its name or
     by CALL, so a second command interpreter runs it: COMMAND /C takes the
     redirection for everything the batch file writes, and returns when the
-    batch file ends. The exit status it leaves says nothing about the batch
-    file. The batch processor expands %, so a literal one is written twice;
-    %COMSPEC% itself is expanded, to the interpreter the DOS started with."""
+    batch file ends. The exit status it leaves is that of the batch file's
+    last program on MS-DOS (BATCH_STATUS_PLATFORMS), and says nothing about
+    the batch file elsewhere. The batch processor expands %, so a literal
+    one is written twice; %COMSPEC% itself is expanded, to the interpreter
+    the DOS started with."""
     tail = run.tail.replace("%", "%%")
     if run.batch:
         return f"%COMSPEC% /C {run.program}{tail}"
