@@ -1,8 +1,11 @@
 # Windows console programs (x86-64) from Debian's mingw-w64 cross compiler.
 # The posix thread flavour: GoogleTest needs its std::mutex, which the win32
-# flavour of GCC 12 lacks, and the programs, which run one thread, pull in
-# nothing of winpthread. Every library is linked in statically, so the
-# programs import only KERNEL32.dll and msvcrt.dll, which every Windows has.
+# flavour of GCC 12 lacks. The programs call no thread function of the
+# library; its C++ runtime reaches winpthread only through the exception
+# machinery and the locks of function statics, which the programs are
+# built without (CMakeLists.txt), so they link in nothing of it. Every
+# library is linked in statically, so the programs import only KERNEL32.dll
+# and msvcrt.dll, which every Windows has.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

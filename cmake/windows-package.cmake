@@ -1,8 +1,67 @@
 # The Windows build's package: batchlevel-VERSION-win64.zip, the seven
 # programs with README.TXT for Windows users, LICENSE.TXT and the example
-# batch files, every text with CR LF line ends, all in the zip's top folder.
-set(windows_root ${CMAKE_BINARY_DIR}/package)
+# batch files, every text with CR LF line ends, all in the one folder
+# batchlevel-VERSION that the zip unpacks into. Each program carries a
+# version resource, which Explorer shows in its properties.
+set(windows_folder batchlevel-${PROJECT_VERSION})
+set(windows_stage ${CMAKE_BINARY_DIR}/package)
+set(windows_root ${windows_stage}/${windows_folder})
 set(windows_zip ${CMAKE_BINARY_DIR}/batchlevel-${PROJECT_VERSION}-win64.zip)
+
+# The version resource of each program: the project version as numbers and
+# as text, the program's name and what it tells, and the licence's
+# copyright line.
+enable_language(RC)
+set(description_spanit "Reports the length of its parameter as the exit status")
+set(description_gaptally "Reports the number of blanks inside its parameter as the exit status")
+set(description_matchsum "Counts the files that match a pattern")
+set(description_dateduel "Tells which of two files is newer")
+set(description_wildroll "Lists the names that match a pattern, sorted")
+set(description_drvpeek "Reports the state of diskette drive A or B")
+set(description_inkready "Reports whether the printer took its reset command")
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright " LIMIT_COUNT 1)
+set(version_numbers "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+foreach(tool IN LISTS BUILT_TOOLS)
+  string(TOUPPER ${tool} windows_name)
+  if(NOT DEFINED description_${tool})
+    message(FATAL_ERROR "The version resource of ${windows_name}.EXE has no description")
+  endif()
+  set(description ${description_${tool}})
+  set(resource ${CMAKE_BINARY_DIR}/resources/${windows_name}.rc)
+  file(CONFIGURE OUTPUT ${resource} @ONLY CONTENT [=[
+#include <winver.h>
+
+VS_VERSION_INFO VERSIONINFO
+FILEVERSION @version_numbers@
+PRODUCTVERSION @version_numbers@
+FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+FILEFLAGS 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904B0"
+    BEGIN
+      VALUE "CompanyName", "the batchlevel authors"
+      VALUE "FileDescription", "@description@"
+      VALUE "FileVersion", "@PROJECT_VERSION@"
+      VALUE "InternalName", "@windows_name@"
+      VALUE "LegalCopyright", "@copyright_line@, MIT License"
+      VALUE "OriginalFilename", "@windows_name@.EXE"
+      VALUE "ProductName", "batchlevel"
+      VALUE "ProductVersion", "@PROJECT_VERSION@"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+]=])
+  target_sources(${tool} PRIVATE ${resource})
+endforeach()
 
 file(GLOB example_batches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/*.BAT)
 set(windows_texts)
@@ -23,25 +82,25 @@ foreach(source IN LISTS example_batches ITEMS ${CMAKE_CURRENT_SOURCE_DIR}/dist/W
 endforeach()
 
 set(windows_programs)
-set(windows_names)
 foreach(tool IN LISTS BUILT_TOOLS)
   string(TOUPPER ${tool} windows_name)
   list(APPEND windows_programs ${windows_root}/${windows_name}.EXE)
-  list(APPEND windows_names ${windows_name}.EXE)
   add_custom_command(OUTPUT ${windows_root}/${windows_name}.EXE
                      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${tool}> ${windows_root}/${windows_name}.EXE
                      DEPENDS ${tool})
 endforeach()
 
-set(windows_members ${windows_names})
-foreach(text IN LISTS windows_texts)
-  get_filename_component(text_name ${text} NAME)
-  list(APPEND windows_members ${text_name})
+# The zip names its files one by one, each inside the folder, so that a
+# file an earlier build left there stays out.
+set(windows_members)
+foreach(member IN LISTS windows_programs windows_texts)
+  file(RELATIVE_PATH relative ${windows_stage} ${member})
+  list(APPEND windows_members ${relative})
 endforeach()
 add_custom_command(OUTPUT ${windows_zip}
                    COMMAND ${CMAKE_COMMAND} -E rm -f ${windows_zip}
                    COMMAND ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip ${windows_members}
-                   WORKING_DIRECTORY ${windows_root}
+                   WORKING_DIRECTORY ${windows_stage}
                    DEPENDS ${windows_programs} ${windows_texts}
                    COMMENT "Making the Windows package batchlevel-${PROJECT_VERSION}-win64.zip")
 add_custom_target(distribution ALL DEPENDS ${windows_zip})

@@ -118,6 +118,15 @@ struct RawTail {
 };
 RawTail GetCommandTail();
 
+// Whether the system's users write a name that holds blanks in double
+// quotes, as cmd.exe's do: there a word of the parameter that begins with a
+// quote runs to the blank after its closing quote, blanks inside the quotes
+// and no quote kept. A blank inside such a word travels to the services as
+// QuotedBlank, which no name holds, so that a name still ends at its first
+// blank; the services make it a blank again.
+bool NamesMayBeQuoted();
+constexpr char QuotedBlank = '\x1F';
+
 // The memory that lies between the program's data and its stack, for the
 // one tool that keeps a work area. size is 0 when there is none to be had.
 struct WorkArea {

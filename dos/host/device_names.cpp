@@ -40,8 +40,11 @@ const DeviceName* DeviceNamed(std::string_view component)
 {
     if (component.empty() || HasWildcards(component) || component == "." || component == "..")
         return nullptr;
+    // A component that DOS reads as no name ("NUL+") names no device
+    // either: Open and the search refuse it alike.
     DosName name;
-    MakeTemplate(component, name);
+    if (!ReadDosComponent(component, name))
+        return nullptr;
     const DeviceName* found = nullptr;
     for (const DeviceName& device : DeviceNames) {
         DosName deviceName;

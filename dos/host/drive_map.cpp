@@ -7,19 +7,15 @@ namespace dos::host {
 
 DriveKind KindOfDrive(char letter)
 {
-    switch (letter) {
-    case 'A':
-    case 'a':
-    case 'B':
-    case 'b':
+    char upper = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    if (upper == 'A' || upper == 'B')
         return DriveKind::Diskette;
-    case 'C':
-    case 'c':
+    if (upper >= 'C' && upper <= 'Z' && os::HasDrive(upper))
         return DriveKind::Host;
-    default:
-        return DriveKind::Invalid;
-    }
+    return DriveKind::Invalid;
 }
+
+char CurrentDriveLetter() { return os::CurrentDrive(); }
 
 std::string DiskettePath(char letter)
 {

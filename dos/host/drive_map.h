@@ -12,15 +12,17 @@
 namespace dos::host {
 
 enum class DriveKind : uint8_t {
-    Host, // C: the host file system: its root is the root of the system's
-          // current drive ("/" on a POSIX host), its current directory the
-          // process's
+    Host, // a drive of the system: on a POSIX host C:, the whole file
+          // system; on Windows each letter that Windows has
     Diskette, // A: and B: a FAT volume in a block device or an image file
     Invalid, // every other letter: DOS error 0Fh
 };
 
 // Letters of either case; anything else is Invalid.
 DriveKind KindOfDrive(char letter);
+
+// The drive of a name without one: the system's current drive.
+char CurrentDriveLetter();
 
 // The device or image behind diskette drive A or B: BATCHLEVEL_DRIVE_A and
 // BATCHLEVEL_DRIVE_B when set, else the system's own drive; empty for any

@@ -11,7 +11,6 @@ using namespace host;
 
 namespace {
 
-constexpr char CurrentDrive = 'C';
 constexpr uint16_t InvalidDriveAnswer = 0xFFFF;
 
 // The flags byte that DOS leaves behind a failed INT 25h: carry, the
@@ -28,7 +27,7 @@ constexpr int DriveCountShift = 6;
 char DriveLetterOf(char letter)
 {
     if (letter < 'A')
-        return CurrentDrive;
+        return CurrentDriveLetter();
     return static_cast<char>(letter & ~0x20);
 }
 
@@ -59,10 +58,10 @@ DiskSpace DisketteSpace(char letter)
 // for a large volume: 512-byte sectors, the smallest cluster of up to 64
 // sectors that keeps the count within 65535, and no more than 65535
 // clusters (about 2 GB) even then.
-DiskSpace HostSpace()
+DiskSpace HostSpace(char letter)
 {
     uint64_t totalBytes, freeBytes;
-    if (!os::HostSpace(totalBytes, freeBytes))
+    if (!os::HostSpace(letter, totalBytes, freeBytes))
         return { 0, 0, 0, InvalidDriveAnswer, Success };
     constexpr uint64_t SectorSize = 512;
     constexpr uint64_t LargestCount = 0xFFFF;
@@ -81,7 +80,7 @@ DiskSpace HostSpace()
 
 } // namespace
 
-char GetCurrentDrive() { return CurrentDrive; }
+char GetCurrentDrive() { return CurrentDriveLetter(); }
 
 DiskSpace GetDiskFreeSpace(char drive)
 {
@@ -90,7 +89,7 @@ DiskSpace GetDiskFreeSpace(char drive)
     case DriveKind::Diskette:
         return DisketteSpace(letter);
     case DriveKind::Host:
-        return HostSpace();
+        return HostSpace(letter);
     case DriveKind::Invalid:
         break;
     }

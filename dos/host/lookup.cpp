@@ -147,12 +147,19 @@ bool PassOver(const HostDirectory& directory, os::Listing& listing, const DosNam
 
 } // namespace
 
+// DOS reads the component as a name first; then every byte that it keeps
+// must be one that a DOS name on the host can hold. Aliases never hold
+// bytes of 80h and up, nor DEL, so a component with those among the kept
+// bytes can only be a host name typed exactly.
 bool CouldBeDosName(std::string_view component)
 {
-    for (unsigned char byte : component)
-        if (byte != '.' && !IsDosNameCharacter(byte))
+    DosName name;
+    if (!ReadDosComponent(component, name))
+        return false;
+    for (unsigned char byte : name)
+        if (byte != ' ' && byte != '.' && byte != '?' && !IsDosNameCharacter(byte))
             return false;
-    return !component.empty();
+    return true;
 }
 
 ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view component, HostEntry& found)

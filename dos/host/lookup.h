@@ -19,9 +19,11 @@ struct HostEntry {
     os::EntryStatus status;
 };
 
-// Whether a component can be a DOS name at all: DOS name characters and
-// dots, nothing else. Other bytes (control characters, blanks, 80h and up)
-// can only be found under their exact host name.
+// Whether a component can be a DOS name at all: DOS reads a name in it
+// (ReadDosComponent), and every byte that DOS keeps of it, the first 8 of
+// the name and 3 of the extension, is a DOS name character. The bytes that
+// DOS drops may be anything but a byte that ends a name. Any other component
+// can only be found under its exact host name.
 bool CouldBeDosName(std::string_view component);
 
 // Finds a directory entry by a component, as DOS would see it on the host:

@@ -183,7 +183,36 @@ bool DosRefusesComponent(std::string_view component)
     return dot != std::string_view::npos && component.find('.', dot + 1) != std::string_view::npos;
 }
 
-bool HasWildcards(std::string_view component) { return component.find_first_of("?*") != std::string_view::npos; }
+namespace {
+
+// The bytes that end a name for DOS: it reads the component up to the
+// first of them.
+bool EndsName(unsigned char byte)
+{
+    return byte <= ' ' || std::string_view("\"/\\[]:<|>+=;,").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+} // namespace
+
+bool ReadDosComponent(std::string_view component, DosName& searchTemplate)
+{
+    MakeTemplate(component, searchTemplate);
+    if (component == "." || component == "..")
+        return true;
+    if (component.empty() || component[0] == '.' || DosRefusesComponent(component))
+        return false;
+    for (unsigned char byte : component)
+        if (EndsName(byte))
+            return false;
+    return true;
+}
+
+bool HasWildcards(std::string_view component)
+{
+    DosName searchTemplate;
+    MakeTemplate(component, searchTemplate);
+    return std::memchr(searchTemplate, '?', DosNameLength) != nullptr;
+}
 
 bool MatchesTemplate(const DosName& searchTemplate, const DosName& name)
 {

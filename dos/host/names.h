@@ -39,7 +39,21 @@ void MakeTemplate(std::string_view pattern, DosName& searchTemplate);
 // no names with dots but the two directory entries.
 bool DosRefusesComponent(std::string_view component);
 
-// Whether the component holds "?" or "*".
+// Whether DOS reads a name in the component, as every service reads it
+// (Open, Create, Delete, the status calls and the search alike); the
+// template gets MakeTemplate's either way. DOS keeps the bytes that the
+// template keeps and drops the others, past 8 or 3 or after a "*", so a
+// letter there does not count. A byte that ends a name for DOS (a blank, a
+// control character, or one of " / \ [ ] : < | > + = ; ,) ends the
+// component early wherever it stands, dropped part included, and a
+// component that goes on after that end is no name: "F1.TXT+" is none. So
+// is a second dot, and a dot with no name in front of it (".TXT"); "." and
+// ".." are the two directory entries.
+bool ReadDosComponent(std::string_view component, DosName& searchTemplate);
+
+// Whether DOS reads wildcards in the component: a "?" or "*" among the
+// bytes it keeps. One in the dropped part is dropped with it, so that
+// "LONGNAMEX*.TXT" names LONGNAME.TXT.
 bool HasWildcards(std::string_view component);
 
 // "?" matches any byte, a blank included; every other byte only itself.

@@ -183,10 +183,9 @@ OpenResult OpenFile(const char* field, uint8_t accessMode)
         uint16_t cluster;
         if (ErrorCode outcome = ResolveVolumeDirectory(volume, split, cluster); outcome != Success)
             return { outcome, NoHandle };
-        if (split.final.empty() || HasWildcards(split.final))
-            return { ErrorFileNotFound, NoHandle };
         DosName wanted;
-        MakeTemplate(split.final, wanted);
+        if (!ReadDosComponent(split.final, wanted) || HasWildcards(split.final))
+            return { ErrorFileNotFound, NoHandle };
         DirectoryEntry entry;
         bool found;
         if (uint8_t outcome = volume.FindEntry(cluster, wanted, entry, found); outcome != disk_error::None)

@@ -102,16 +102,27 @@ private:
     State* state_ = nullptr;
 };
 
-// The root of drive C: and the process's current directory.
-ErrorCode OpenRoot(Directory& root);
-ErrorCode OpenCurrent(Directory& current);
+// The system's drives, besides the diskette drives A: and B:, which the DOS
+// view keeps apart whatever the system has behind those letters: on a POSIX
+// host C: alone, the whole file system; on Windows every letter that Windows
+// has. Letters are upper case. CurrentDrive is the drive of the process's
+// current directory.
+char CurrentDrive();
+bool HasDrive(char letter);
+// The root of a drive, and its current directory: the process's own on the
+// current drive, elsewhere the one that cmd.exe keeps for the drive (its
+// root where there is none). A drive that is there but cannot be read (no
+// medium, a network drive that is gone) fails with ErrorDriveNotReady, at
+// once and with no dialog.
+ErrorCode OpenRoot(char letter, Directory& root);
+ErrorCode OpenCurrent(char letter, Directory& current);
 // The subdirectory name of parent into child, parent staying open. ".."
 // is the system's own parent of the directory: the one above it on the disk
 // on a POSIX host, the one above it in its path on Windows. The DOS view
 // keeps the directories it walked down through, so that it asks for ".."
 // only above the directory its walk started in.
 ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Directory& child);
-// Whether the directory is the root of drive C:.
+// Whether the directory is the root of its drive.
 bool IsRoot(const Directory& directory);
 
 // Whether a lookup by name finds an entry whatever the case of its letters
@@ -225,6 +236,10 @@ struct CivilTime {
 bool LocalTime(int64_t seconds, CivilTime& civil);
 int64_t Now();
 
+// Whether the system's users write a name with blanks in double quotes, as
+// cmd.exe's do; a POSIX shell takes the quotes away itself.
+bool NamesMayBeQuoted();
+
 // The command tail as the system hands it to a DOS program: the text after
 // the program's name, from the blank that ends the name on, in DOS bytes; at
 // most capacity bytes, up to the first CR. Returns the count.
@@ -298,8 +313,8 @@ uint8_t ReadDiskBytes(File file, uint64_t offset, void* buffer, size_t count);
 // The size of an open image, or false where the system cannot tell it.
 bool DiskImageSize(File file, uint64_t& size);
 
-// The space of drive C:'s volume in bytes.
-bool HostSpace(uint64_t& totalBytes, uint64_t& freeBytes);
+// The space of a drive's volume in bytes.
+bool HostSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes);
 
 // Ends the process at once with the status; standard output is flushed by
 // the caller.

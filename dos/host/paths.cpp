@@ -23,12 +23,18 @@ ErrorCode ErrorFromDiskError(uint8_t diskError)
 void Split(const char* name, SplitName& split)
 {
     std::string_view rest(name);
+    split.letter = CurrentDriveLetter();
     if (rest.size() >= 2 && rest[1] == ':') {
         split.letter = static_cast<char>(rest[0] >= 'a' && rest[0] <= 'z' ? rest[0] - 'a' + 'A' : rest[0]);
         rest.remove_prefix(2);
     }
     split.kind = KindOfDrive(split.letter);
     split.fromRoot = !rest.empty() && IsSeparator(rest[0]);
+    // Two separators in front of the path, after the drive or without one,
+    // start a network name (\\MACHINE\SHARE) that DOS hands to a network
+    // redirector; these machines have none, so the name names nothing.
+    // Further on, a run of separators counts as one, as every DOS reads it.
+    split.refused = split.fromRoot && rest.size() >= 2 && IsSeparator(rest[1]);
     size_t start = 0;
     for (size_t position = 0; position <= rest.size(); ++position) {
         if (position < rest.size() && !IsSeparator(rest[position]))
@@ -47,6 +53,11 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
 {
     if (!CopyNameField(field, name))
         return ErrorPathNotFound;
+    // A blank of a quoted name is a blank of the name again.
+    if (NamesMayBeQuoted())
+        for (char& byte : name)
+            if (byte == QuotedBlank)
+                byte = ' ';
     Split(name, split);
     if (split.kind == DriveKind::Invalid)
         return ErrorInvalidDrive;
@@ -55,8 +66,10 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
 
 ErrorCode ResolveHostDirectory(const SplitName& split, HostDirectory& directory)
 {
-    if ((split.fromRoot ? os::OpenRoot(directory) : os::OpenCurrent(directory)) != Success)
-        return ErrorPathNotFound;
+    ErrorCode opened
+        = split.fromRoot ? os::OpenRoot(split.letter, directory) : os::OpenCurrent(split.letter, directory);
+    if (opened != Success)
+        return opened == ErrorDriveNotReady ? opened : ErrorPathNotFound;
     // A ".." goes back to the directory that the walk came down from, as
     // the path reads: DOS knows no links, so on DOS the two are the same
     // directory, and "LINK\.." on the host is where LINK stands on every
@@ -104,10 +117,9 @@ ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split
             continue;
         if (component == ".." && cluster == 0)
             return ErrorPathNotFound;
-        if (HasWildcards(component))
-            return ErrorPathNotFound;
         DosName name;
-        MakeTemplate(component, name);
+        if (!ReadDosComponent(component, name) || HasWildcards(component))
+            return ErrorPathNotFound;
         DirectoryEntry entry;
         bool found;
         if (uint8_t outcome = volume.FindEntry(cluster, name, entry, found); outcome != disk_error::None)
@@ -138,8 +150,8 @@ namespace dos {
 using namespace host;
 
 // Two spellings name the same host directory when they lead to the same
-// entry of the machine; the current drive is always the host's C:, so a
-// search on a diskette never looks through the current directory.
+// entry of the machine; the current drive is always one of the system's,
+// so a search on a diskette never looks through the current directory.
 bool SearchesCurrentDirectory(const char* field)
 {
     char name[MaxNameLength + 1];
@@ -148,7 +160,7 @@ bool SearchesCurrentDirectory(const char* field)
         return false;
     HostDirectory directory;
     HostDirectory current;
-    if (ResolveHostDirectory(split, directory) != Success || os::OpenCurrent(current) != Success)
+    if (ResolveHostDirectory(split, directory) != Success || os::OpenCurrent(os::CurrentDrive(), current) != Success)
         return false;
     os::EntryStatus searched;
     os::EntryStatus here;

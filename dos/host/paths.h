@@ -16,7 +16,7 @@ namespace dos::host {
 // components and the final component (empty after a trailing separator).
 // refused tells that DOS takes one of the components for no name at all.
 struct SplitName {
-    char letter = 'C';
+    char letter = 0; // upper case
     DriveKind kind = DriveKind::Host;
     bool fromRoot = false;
     std::string_view directories[MaxNameLength];

@@ -86,6 +86,8 @@ void TerminateWithReturnCode(uint8_t code)
     os::Exit(code);
 }
 
+bool NamesMayBeQuoted() { return os::NamesMayBeQuoted(); }
+
 // A pending Ctrl-C reaches the ending handler, which ends the run.
 void CheckStandardInputStatus() { }
 

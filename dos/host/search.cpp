@@ -25,6 +25,10 @@ struct Search {
     uint64_t lastUse = 0;
     DriveKind kind = DriveKind::Host;
     DosName searchTemplate {};
+    // Whether DOS reads a name in the final component at all: when it
+    // does not, the template matches nothing and only the exact host name
+    // can be found, as Open finds it.
+    bool templateAllowed = true;
     uint8_t mask = 0;
     // Host directories.
     HostDirectory directory;
@@ -32,6 +36,7 @@ struct Search {
     int dotEntriesLeft = 0; // "." and ".." still to offer, in a subdirectory
     bool exactAllowed = false; // the final component has no wildcards
     std::string exactName;
+    bool exactIgnoresCase = false;
     // Whether the entries can be given a status: a directory that may be
     // read but not searched lists names that stand for nothing.
     bool searchable = true;
@@ -54,6 +59,7 @@ void EndSearch(Search& search)
     search.directory = HostDirectory {};
     search.volume.Close();
     search.exactName.clear();
+    search.exactIgnoresCase = false;
     search.searchable = true;
     search.singlePending = false;
     search.inUse = false;
@@ -170,6 +176,26 @@ ErrorCode OfferSingle(Search& search, SearchRecord& record, SearchFill fill)
     return Success;
 }
 
+// Whether a listed host name is the name that the search names exactly,
+// as the system's own lookup by that name would find it: where names are
+// found in any case (Windows), the name in any case of its letters, so that
+// the search finds what Open finds there. Only ASCII letters are folded:
+// that is enough for every DOS name on the host, whose letters are all
+// ASCII. A long name typed with a letter of 80h and up in another case
+// than the host's is the one name that Open finds there and the search
+// does not.
+bool NamesExactly(const Search& search, std::string_view listed)
+{
+    std::string_view exact = search.exactName;
+    if (!search.exactIgnoresCase || exact.size() != listed.size())
+        return exact == listed;
+    auto lower = [](char byte) { return static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte); };
+    for (size_t index = 0; index < exact.size(); ++index)
+        if (lower(exact[index]) != lower(listed[index]))
+            return false;
+    return true;
+}
+
 // The next matching entry of a host directory. NamesOnly takes the type
 // that the listing tells and asks for a status only where it tells none;
 // either way, no entry of a directory that cannot be searched is offered,
@@ -180,7 +206,7 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         return OfferSingle(search, record, fill);
     if (!search.searchable)
         return ErrorNoMoreFiles;
-    while (search.dotEntriesLeft > 0) {
+    while (search.dotEntriesLeft > 0 && search.templateAllowed) {
         const char* dots = search.dotEntriesLeft-- == 2 ? "." : "..";
         DosName name;
         MakeTemplate(dots, name);
@@ -201,7 +227,8 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         DosName name;
         char recordText[13];
         ListedNameOf(entry, name, recordText);
-        if (!MatchesTemplate(search.searchTemplate, name) && !(search.exactAllowed && search.exactName == entry.name))
+        bool matches = search.templateAllowed && MatchesTemplate(search.searchTemplate, name);
+        if (!matches && !(search.exactAllowed && NamesExactly(search, entry.name)))
             continue;
         bool needStatus = !entry.hasStatus && (fill != SearchFill::NamesOnly || entry.status.type == EntryType::Other);
         if (needStatus && os::StatusOf(search.directory, entry.name, entry.status) != Success)
@@ -223,6 +250,9 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
 
 ErrorCode NextVolumeMatch(Search& search, SearchRecord& record)
 {
+    // A volume holds DOS names only.
+    if (!search.templateAllowed)
+        return ErrorNoMoreFiles;
     for (;;) {
         DirectoryEntry entry;
         bool found;
@@ -277,8 +307,10 @@ ErrorCode StartHostSearch(const SplitName& split, Search& search)
     os::EntryStatus status;
     search.searchable = os::StatusOf(directory, ".", status) == Success;
     search.dotEntriesLeft = root || !(search.mask & attribute::Directory) ? 0 : 2;
-    if (search.exactAllowed)
+    if (search.exactAllowed) {
         search.exactName = split.final;
+        search.exactIgnoresCase = os::NamesIgnoreCase();
+    }
     return Success;
 }
 
@@ -345,7 +377,7 @@ ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill fill)
     Search& search = TakeSearchSlot(record, split.letter);
     search.kind = split.kind;
     search.mask = mask;
-    MakeTemplate(split.final, search.searchTemplate);
+    search.templateAllowed = ReadDosComponent(split.final, search.searchTemplate);
     std::memcpy(&record.reserved[1], search.searchTemplate, DosNameLength);
     record.reserved[12] = mask;
 

@@ -44,6 +44,9 @@ DosVersion GetDosVersion()
     return { static_cast<uint8_t>(registers.ax), static_cast<uint8_t>(registers.ax >> 8) };
 }
 
+// On DOS a quote is a byte like any other.
+bool NamesMayBeQuoted() { return false; }
+
 RawTail GetCommandTail()
 {
     auto* prefix = reinterpret_cast<const char*>(static_cast<uintptr_t>(TailOffset));

@@ -81,18 +81,24 @@ void CheckWindows(uint8_t shape, int capacity, std::u16string_view units)
     switch (shape % 3) {
     case 0:
         // Unquoted: the name ends at the first blank or tab.
-        name = Replaced(name, std::u16string_view(u" \t\0", 3));
-        if (!name.empty() && name[0] == u'"')
-            name[0] = u'_';
+        name = Replaced(name, std::u16string_view(u" \t\0\"", 4));
         if (!rest.empty() && rest[0] != u' ' && rest[0] != u'\t')
             rest.insert(0, 1, u' ');
         line = name + rest;
         break;
-    case 1:
-        // Quoted: the name ends at its closing quote, blanks and all.
+    case 1: {
+        // Quoted in part, as "C:\dir with blanks"\P.EXE or C:\dir" "x\P.EXE:
+        // every quote toggles, and the name ends at the first blank or tab
+        // outside quotes, blanks inside them kept.
         name = Replaced(name, std::u16string_view(u"\"\0", 2));
-        line = u"\"" + name + u"\"" + rest;
+        size_t half = name.size() / 2;
+        std::u16string after = Replaced(name.substr(half), std::u16string_view(u" \t\0", 3));
+        line = u"\"" + name.substr(0, half) + u"\"" + after;
+        if (!rest.empty() && rest[0] != u' ' && rest[0] != u'\t')
+            rest.insert(0, 1, u' ');
+        line += rest;
         break;
+    }
     default:
         // A quote that never closes takes the whole line.
         line = u"\"" + Replaced(name + rest, std::u16string_view(u"\"\0", 2));

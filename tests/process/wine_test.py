@@ -83,6 +83,37 @@ class Tails(unittest.TestCase):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+class ProgramPath(unittest.TestCase):
+    def test_a_program_path_quoted_in_part_leaves_the_tail_as_typed(self):
+        # cmd.exe hands the line over as typed; the program's name ends at
+        # the first blank outside quotes, every quote toggling, so SPANIT
+        # counts "hello" however its folder's blanks are quoted.
+        folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)
+        try:
+            spaced = os.path.join(folder, "dir with space")
+            os.mkdir(spaced)
+            shutil.copy(os.path.join(PROGRAMS, "SPANIT.EXE"), spaced)
+            root = run_wine.windows_path(folder)
+            spellings = [
+                f'"{root}\\dir with space"\\SPANIT.EXE hello',
+                f'{root}\\dir" with "space\\SPANIT.EXE hello',
+                f'"{root}\\dir with space\\SPANIT.EXE" hello',
+                f'"{root}\\dir with space\\SPANIT".EXE  hello',
+            ]
+            lines = []
+            for spelling in spellings:
+                lines += ["@" + spelling, "@ECHO %ERRORLEVEL%"]
+            batch = os.path.join(folder, "PATHS.BAT")
+            with open(batch, "w", newline="\r\n") as file:
+                file.write("\n".join(lines) + "\n")
+            env = run_wine.wine_environment(PREFIX)
+            shown = subprocess.run(["wine", "cmd", "/c", run_wine.windows_path(batch)], env=env,
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=HANG_LIMIT_SECONDS)
+            self.assertEqual(shown.stdout.split(), [b"5", b"5", b"5", b"6"])
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 class ClosedPipe(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="batchlevel-wine-", dir=PROGRAMS)

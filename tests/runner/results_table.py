@@ -8,6 +8,7 @@ scenario-results folder (scenarios.record_results)."""
 import glob
 import json
 import os
+import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -45,12 +46,19 @@ def main():
         print(f"{platform:<{named}} {build:<{width}} {run:>6} {counts['passed']:>7} {counts['failed']:>7}"
               f" {counts['skipped']:>8}")
     for platform in sorted(reasons, key=lambda name: (order.get(name, len(order)), name)):
-        builds_of = ", ".join(build for name, build in keys if name == platform)
-        print(f"\nSkipped on {platform} ({builds_of}), by reason:")
+        builds_of = [build for name, build in keys if name == platform]
+        if len(builds_of) == 1:
+            print(f"\nSkipped on {platform} ({builds_of[0]}), by reason:")
+        else:
+            print(f"\nSkipped on {platform}, by reason, the cases of its {len(builds_of)} builds"
+                  f" ({', '.join(builds_of)}) added up:")
         for reason, count in sorted(reasons[platform].items(), key=lambda item: (-item[1], item[0])):
             print(f"  {count:>5}  {reason}")
     return 1 if any(counts["failed"] for counts in rows.values()) else 0
 
 
 if __name__ == "__main__":
+    # A reader that stops early, as head does, ends the table quietly, as
+    # it ends any other program that writes into a pipe.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main())

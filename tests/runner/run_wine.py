@@ -63,9 +63,16 @@ def make_prefix(prefix):
         return 1
     # A diskette drive or printer of the machine would show through the
     # prefix's device links; the cases name their own.
+    # A case's own drive letter, which a runner in parallel may be using,
+    # stays: it leads into that runner's case folders.
     for name in os.listdir(os.path.join(prefix, "dosdevices")):
-        if name not in ("c:", "z:"):
-            os.remove(os.path.join(prefix, "dosdevices", name))
+        link = os.path.join(prefix, "dosdevices", name)
+        if name in ("c:", "z:") or os.sep + "wine-cases" + os.sep in os.path.realpath(link):
+            continue
+        try:
+            os.remove(link)
+        except FileNotFoundError:
+            pass
     # The server stays until --stop-prefix, so that each scenario file does
     # not pay for its start. The services that wine starts with its first
     # program stay as long, holding what that program had open: they start
@@ -169,7 +176,10 @@ def run_file(path, programs, prefix, work):
             if name in fixtures and name not in images:
                 images[name] = os.path.join(work, name + ".img")
                 scenarios.build_image(fixtures[name], images[name], os.path.join(work, "staging-" + name))
-    lines = ["@ECHO OFF", f"SET PATH={windows_path(programs)};%PATH%"]
+    # The cases run in one batch; a case whose folder is a drive letter of
+    # its own runs in a batch of its own, the letter a link of the prefix's
+    # while it runs.
+    batches = [(None, [])]
     numbered = list(enumerate(runnable, 1))
     for number, case in numbered:
         directory = os.path.join(work, scenarios.case_label(number))
@@ -179,18 +189,32 @@ def run_file(path, programs, prefix, work):
         for run in case.runs:
             if run.batch:
                 scenarios.install_batch_file(case, run, directory)
-        lines += case_commands(number, case, directory, images, out, work)
-    lines += [f">{windows_path(os.path.join(out, 'DONE.TXT'))} ECHO done"]
-    batch = os.path.join(work, "RUN.BAT")
-    with open(batch, "wb") as handle:
-        handle.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
-    started = time.monotonic()
-    try:
-        subprocess.run(["wine", "cmd", "/c", windows_path(batch)], env=wine_environment(prefix), cwd=work,
-                       timeout=BATCH_TIME_LIMIT_SECONDS, **QUIET)
-    except subprocess.TimeoutExpired:
-        results.append((False, f"FAIL {path}: the batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
-    seconds = time.monotonic() - started
+        commands = case_commands(number, case, directory, images, out, work)
+        if case.windows_drive:
+            batches.append(((case.windows_drive, directory), commands))
+        else:
+            batches[0][1].extend(commands)
+    seconds = 0.0
+    for index, (drive, commands) in enumerate(batches):
+        lines = ["@ECHO OFF", f"SET PATH={windows_path(programs)};%PATH%"] + commands
+        if index == 0:
+            lines += [f">{windows_path(os.path.join(out, 'DONE.TXT'))} ECHO done"]
+        batch = os.path.join(work, f"RUN{index}.BAT")
+        with open(batch, "wb") as handle:
+            handle.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+        link = os.path.join(prefix, "dosdevices", drive[0].lower() + ":") if drive else None
+        if link:
+            os.symlink(os.path.abspath(drive[1]), link)
+        started = time.monotonic()
+        try:
+            subprocess.run(["wine", "cmd", "/c", windows_path(batch)], env=wine_environment(prefix), cwd=work,
+                           timeout=BATCH_TIME_LIMIT_SECONDS, **QUIET)
+        except subprocess.TimeoutExpired:
+            results.append((False, f"FAIL {path}: a batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
+        finally:
+            if link:
+                os.unlink(link)
+        seconds += time.monotonic() - started
 
     left_behind, size_of = scenarios.case_folder_checks(work)
 

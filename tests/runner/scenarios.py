@@ -121,6 +121,8 @@ class Case:
     # Platforms the case cannot run on, each with the reason.
     skipped: dict = field(default_factory=dict)
     host_env: dict = field(default_factory=dict)
+    # Under wine: a drive letter that the case's folder is, besides Z:.
+    windows_drive: str | None = None
     absent: list = field(default_factory=list)
     # Paths that must be there after the run, each with the size it must
     # have, or None for any size.
@@ -349,6 +351,10 @@ def parse_file(path):
                 differing.append(run.differences[platform])
         elif head == "host-env":
             case.host_env[words[1]] = words[2]
+        elif head == "windows-drive":
+            if len(words) != 2 or len(words[1]) != 1 or not "D" <= words[1].upper() <= "Y":
+                raise ScenarioError(f"{where}: windows-drive LETTER, a letter from D to Y")
+            case.windows_drive = words[1].upper()
         elif head == "absent":
             case.absent.append(words[1])
         elif head == "present":

@@ -292,6 +292,53 @@ TEST_F(HostFiles, OtherSpellingsOfAnExactNameFindTheSmallestFit)
     EXPECT_EQ(dos::DeleteFile("XYZABC.DE"), dos::ErrorFileNotFound);
 }
 
+// Open and the search read a typed name alike: bytes past 8.3 are dropped,
+// wildcards and bytes of 80h and up among them too, but a byte that ends a
+// name for DOS makes it no name, past 8.3 as within. Two separators in
+// front of a path start a network name, which names nothing; further on
+// they count as one.
+TEST_F(HostFiles, OpenAndSearchReadATypedNameAlike)
+{
+    std::string absolute = directory.substr(1);
+    const struct {
+        std::string name;
+        uint32_t size; // the file found, 0 for none
+        dos::ErrorCode open;
+        dos::ErrorCode search;
+    } cases[] = {
+        { "DATA.TXT\xe9", 5, dos::Success, dos::Success },
+        { "DATA.TXTX*", 5, dos::Success, dos::Success },
+        { "SUB\\\\INNER.DAT", 6, dos::Success, dos::Success },
+        { "./sub//inner.dat", 6, dos::Success, dos::Success },
+        { "DATA.TXT+", 0, dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "data.txt:x", 0, dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "DATA.TXT\t", 0, dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "SUB\\INNER.DAT;", 0, dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "DA+A.TXT", 0, dos::ErrorFileNotFound, dos::ErrorNoMoreFiles },
+        { "/" + directory + "/data.txt", 0, dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+        { "C:\\\\" + absolute + "\\data.txt", 0, dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+        { "\\/" + absolute + "\\*.*", 0, dos::ErrorPathNotFound, dos::ErrorPathNotFound },
+    };
+    for (const auto& test : cases) {
+        dos::OpenResult opened = dos::OpenFile(test.name.c_str(), 0);
+        EXPECT_EQ(opened.error, test.open) << test.name;
+        if (opened.error == dos::Success) {
+            EXPECT_EQ(SizeOfHandle(opened.handle), test.size) << test.name;
+            dos::CloseFile(opened.handle);
+        }
+        dos::ErrorCode outcome;
+        std::vector<Found> found = Search(test.name.c_str(), 0x37, dos::SearchFill::Everything, &outcome);
+        EXPECT_EQ(outcome, test.search) << test.name;
+        EXPECT_EQ(found.size(), test.size ? 1u : 0u) << test.name;
+    }
+    // The name's exact host spelling is still found, whatever DOS reads in it.
+    WriteFile("odd+name.txt", 7);
+    dos::OpenResult exact = dos::OpenFile("odd+name.txt", 0);
+    ASSERT_EQ(exact.error, dos::Success);
+    dos::CloseFile(exact.handle);
+    EXPECT_EQ(Search("odd+name.txt", 0x37).size(), 1u);
+}
+
 TEST_F(HostFiles, BadNamesFailPromptly)
 {
     WriteFile("sub/locked.dat", 1);
@@ -387,6 +434,21 @@ TEST_F(HostFiles, CreateAndDelete)
     EXPECT_EQ(dos::CreateFile("nodir\\x.txt").error, dos::ErrorPathNotFound);
     EXPECT_EQ(dos::CreateFile("*.txt").error, dos::ErrorPathNotFound);
     EXPECT_EQ(dos::CreateFile("bad\x01name").error, dos::ErrorPathNotFound);
+    // What DOS drops past 8.3 is dropped from the new name too, a byte that
+    // ends a name for DOS refuses it there as well.
+    for (const char* typed : { "newnamexy*.txt", "NEWNAMEX.TXT\xe9" }) {
+        dos::OpenResult made = dos::CreateNewFile(typed);
+        ASSERT_EQ(made.error, dos::Success) << typed;
+        dos::CloseFile(made.handle);
+        EXPECT_EQ(::access("NEWNAMEX.TXT", F_OK), 0) << typed;
+        EXPECT_EQ(dos::DeleteFile(typed), dos::Success) << typed;
+        EXPECT_NE(::access("NEWNAMEX.TXT", F_OK), 0) << typed;
+    }
+    EXPECT_EQ(dos::CreateNewFile("NEWNAMEX.TXT+").error, dos::ErrorPathNotFound);
+    EXPECT_EQ(dos::CreateFile("\\\\NEWNAMEX.TXT").error, dos::ErrorPathNotFound);
+    WriteFile("KEPT.TXT", 1);
+    EXPECT_EQ(dos::DeleteFile("KEPT.TXT+"), dos::ErrorFileNotFound);
+    EXPECT_EQ(::access("KEPT.TXT", F_OK), 0);
     WriteFile("locked.dat", 1);
     ::chmod("locked.dat", 0444);
     EXPECT_EQ(dos::CreateFile("locked.dat").error, dos::ErrorAccessDenied);

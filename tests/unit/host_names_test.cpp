@@ -67,6 +67,52 @@ const MatchCase MatchCases[] = {
     { "*.TXT", ".          ", false },
 };
 
+// How DOS reads a typed component: what it keeps makes the template, what
+// it drops past 8 or 3 does not count, wildcards included, but a byte that
+// ends a name for DOS makes the component no name wherever it stands.
+struct ReadCase {
+    const char* component;
+    bool reads;
+    bool wildcards;
+};
+
+const ReadCase ReadCases[] = {
+    { "F1.TXT", true, false },
+    { "longnamexy.txtx", true, false },
+    { "PLAIN.", true, false },
+    { "F1.TXT\xe9", true, false }, // 80h and up, dropped
+    { "F1.TXTX\x7f", true, false },
+    { "LONGNAMEX*.TXT", true, false }, // a star past 8 is dropped with the rest
+    { "F1.TXTX?", true, false },
+    { "A*.TXT", true, true },
+    { "F?", true, true },
+    { ".", true, false },
+    { "..", true, false },
+    { "F1.TXT+", false, false },
+    { "A.TXT:X", false, false },
+    { "F1.TXT\t", false, false },
+    { "LONGNAMEX[.TXT", false, false },
+    { "*.TXT;", false, true },
+    { "F1.TX\x01", false, false },
+    { "F1+.TXT", false, false },
+    { "A=B", false, false },
+    { "A\"B", false, false },
+    { "A.TXT.BAK", false, false },
+    { ".TXT", false, false },
+    { "", false, false },
+};
+
+TEST(HostNames, ReadingATypedComponent)
+{
+    for (const auto& test : ReadCases) {
+        DosName read, made;
+        EXPECT_EQ(dos::host::ReadDosComponent(test.component, read), test.reads) << test.component;
+        dos::host::MakeTemplate(test.component, made);
+        EXPECT_EQ(Eleven(read), Eleven(made)) << test.component;
+        EXPECT_EQ(dos::host::HasWildcards(test.component), test.wildcards) << test.component;
+    }
+}
+
 TEST(HostNames, TemplateMatchesName)
 {
     for (const auto& test : MatchCases) {

@@ -1,5 +1,6 @@
 // The word split of the file tools' parameter, fed with command tails built
 // as the intake leaves them: the characters, the CR, blanks behind.
+#include "dos/services.h"
 #include "frame/words.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,38 @@ TEST(SplitParameter, CutsTheTailIntoWords)
         EXPECT_EQ(outcome.ReadPosition, c.readPosition);
         EXPECT_EQ(frame::HelpRequested(words), c.helpRequested);
         EXPECT_EQ(words.Terminator, '\0');
+    }
+}
+
+// Where names with blanks are written in quotes (the Windows build), a word
+// that begins with a quote keeps its quoted blanks, as QuotedBlank, and
+// loses its quotes; elsewhere a quote is a byte like any other.
+TEST(SplitParameter, KeepsTheBlanksOfAQuotedName)
+{
+    const std::string Q(1, dos::QuotedBlank);
+    const struct {
+        const char* title;
+        std::string typed;
+        std::vector<std::string> quoted; // the words where names may be quoted
+        std::vector<std::string> plain; // the words where they may not
+    } cases[] = {
+        { "a quoted name with blanks", " \"report  one.txt\" B.TXT", { "report" + Q + Q + "one.txt", "B.TXT" },
+            { "\"report", "one.txt\"", "B.TXT" } },
+        { "a quoted folder, the pattern behind", " \"My Documents\"\\*.DOC", { "My" + Q + "Documents\\*.DOC" },
+            { "\"My", "Documents\"\\*.DOC" } },
+        { "a quote that never closes", " \"A.TXT B.TXT", { "A.TXT" + Q + "B.TXT" }, { "\"A.TXT", "B.TXT" } },
+        { "empty quotes", " \"\" B.TXT", { "", "B.TXT" }, { "\"\"", "B.TXT" } },
+        { "a quote inside a word", " A\"B C\"D", { "A\"B", "C\"D" }, { "A\"B", "C\"D" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CommandTail tail = MakeTail(c.typed);
+        ParamWords words;
+        frame::SplitParameter(tail, words);
+        const auto& expected = dos::NamesMayBeQuoted() ? c.quoted : c.plain;
+        for (int index = 0; index < frame::WordCount; ++index)
+            EXPECT_EQ(WordText(words, index), index < static_cast<int>(expected.size()) ? expected[index] : "")
+                << "word " << index + 1;
     }
 }
 

@@ -84,9 +84,14 @@ ErrorCode OpenDirectory(int at, const char* name, Directory& directory)
 
 } // namespace
 
-ErrorCode OpenRoot(Directory& root) { return OpenDirectory(AT_FDCWD, "/", root); }
+// The whole file system is drive C:.
+char CurrentDrive() { return 'C'; }
 
-ErrorCode OpenCurrent(Directory& current) { return OpenDirectory(AT_FDCWD, ".", current); }
+bool HasDrive(char letter) { return letter == 'C'; }
+
+ErrorCode OpenRoot(char, Directory& root) { return OpenDirectory(AT_FDCWD, "/", root); }
+
+ErrorCode OpenCurrent(char, Directory& current) { return OpenDirectory(AT_FDCWD, ".", current); }
 
 ErrorCode OpenSubdirectory(const Directory& parent, std::string_view name, Directory& child)
 {

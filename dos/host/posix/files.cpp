@@ -196,7 +196,7 @@ bool LocalTime(int64_t seconds, CivilTime& civil)
 
 int64_t Now() { return std::time(nullptr); }
 
-bool HostSpace(uint64_t& totalBytes, uint64_t& freeBytes)
+bool HostSpace(char, uint64_t& totalBytes, uint64_t& freeBytes)
 {
     struct statvfs status;
     if (::statvfs(".", &status) != 0)

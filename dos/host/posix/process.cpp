@@ -33,6 +33,8 @@ bool os::Setting(const char* name, std::string& value)
 
 void os::Exit(uint8_t code) { std::exit(code); }
 
+bool os::NamesMayBeQuoted() { return false; }
+
 int posix::TailOfArguments(int count, const char* const* arguments, char* text, int capacity)
 {
     // DOS hands over what followed the program name, which as a rule starts

@@ -27,4 +27,18 @@ protected:
 // The OEM code page (CP_OEMCP), through Win32; names.cpp gives it.
 const CodePage& OemCodePage();
 
+// What Windows lets a conversion ask of a code page. UTF-8 (65001, which
+// Windows' option "Use Unicode UTF-8 for worldwide language support" makes
+// the OEM code page), UTF-7 and a few stateful code pages refuse every flag
+// of WideCharToMultiByte and its default character; of MultiByteToWideChar's
+// flags, UTF-8 takes only MB_ERR_INVALID_CHARS and the stateful ones none.
+// Where the flags are refused, the round trip of each conversion (bytes back
+// to the very same characters) is what tells an exact one.
+struct ConversionRule {
+    bool noBestFit; // WC_NO_BEST_FIT_CHARS
+    bool askDefaulted; // a default character, and whether it was used
+    bool refuseInvalid; // MB_ERR_INVALID_CHARS
+};
+ConversionRule ConversionRuleOf(unsigned codePage);
+
 } // namespace dos::host::win32

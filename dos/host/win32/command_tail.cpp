@@ -10,6 +10,9 @@
 
 namespace dos::host::os {
 
+// cmd.exe's users write a name with blanks in double quotes.
+bool NamesMayBeQuoted() { return true; }
+
 int ReadCommandTail(char* text, int capacity)
 {
     std::wstring_view line(::GetCommandLineW());

@@ -139,16 +139,78 @@ void SetPath(Directory& directory, std::wstring path) { directory.Adopt(new Dire
 
 } // namespace
 
-ErrorCode OpenRoot(Directory& root)
+char CurrentDrive()
 {
-    SetPath(root, RootOf(CurrentPath()));
+    std::wstring path = CurrentPath();
+    wchar_t letter = path.size() >= 2 && path[1] == L':' ? path[0] : L'C';
+    return static_cast<char>(letter >= L'a' && letter <= L'z' ? letter - L'a' + L'A' : letter);
+}
+
+bool HasDrive(char letter)
+{
+    if (letter < 'A' || letter > 'Z')
+        return false;
+    // The current directory's drive is there even where it is a share with
+    // no letter of its own. The type of a drive's root is asked, not the
+    // system's list of drives: that list is made once, and a drive mapped
+    // since would be missing from it under wine. A drive without a medium
+    // has a type all the same, and is then not ready.
+    wchar_t root[] = { static_cast<wchar_t>(letter), L':', L'\\', L'\0' };
+    return letter == CurrentDrive() || ::GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
+}
+
+namespace {
+
+// A drive whose volume cannot be read is not ready: no medium in a card
+// reader or CD drive, or a network drive that is gone. The system is asked
+// once, and with the process's error mode no dialog comes of it.
+ErrorCode OpenReadable(std::wstring path, Directory& directory)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(LongPath(path, L"").c_str(), GetFileExInfoStandard, &data)) {
+        switch (::GetLastError()) {
+        case ERROR_NOT_READY:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_NETNAME_DELETED:
+        case ERROR_NETWORK_UNREACHABLE:
+        case ERROR_UNEXP_NET_ERR:
+        case ERROR_DEV_NOT_EXIST:
+        case ERROR_NO_MEDIA_IN_DRIVE:
+            return ErrorDriveNotReady;
+        default:
+            return ErrorPathNotFound;
+        }
+    }
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ErrorPathNotFound;
+    SetPath(directory, std::move(path));
     return Success;
 }
 
-ErrorCode OpenCurrent(Directory& current)
+} // namespace
+
+ErrorCode OpenRoot(char letter, Directory& root)
 {
-    SetPath(current, WithoutSlash(CurrentPath()));
-    return Success;
+    if (letter == CurrentDrive())
+        return OpenReadable(RootOf(CurrentPath()), root);
+    return OpenReadable({ static_cast<wchar_t>(letter), L':', L'\\' }, root);
+}
+
+ErrorCode OpenCurrent(char letter, Directory& current)
+{
+    if (letter == CurrentDrive())
+        return OpenReadable(WithoutSlash(CurrentPath()), current);
+    // What cmd.exe keeps as the drive's current directory (its "=X:"
+    // variable) is what the system makes of the bare "X:".
+    wchar_t drive[] = { static_cast<wchar_t>(letter), L':', L'\0' };
+    DWORD length = ::GetFullPathNameW(drive, 0, nullptr, nullptr);
+    std::wstring path(length, L'\0');
+    length = ::GetFullPathNameW(drive, length, path.data(), nullptr);
+    if (length == 0 || length >= path.size())
+        return OpenReadable({ static_cast<wchar_t>(letter), L':', L'\\' }, current);
+    path.resize(length);
+    return OpenReadable(WithoutSlash(path), current);
 }
 
 // NTFS and FAT find a name in any case; a folder made case-sensitive for

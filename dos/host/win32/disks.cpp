@@ -120,10 +120,11 @@ bool DiskImageSize(File file, uint64_t& size)
     return false;
 }
 
-bool HostSpace(uint64_t& totalBytes, uint64_t& freeBytes)
+bool HostSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes)
 {
     ULARGE_INTEGER available, total, free;
-    if (!::GetDiskFreeSpaceExW(nullptr, &available, &total, &free))
+    wchar_t root[] = { static_cast<wchar_t>(letter), L':', L'\\', L'\0' };
+    if (!::GetDiskFreeSpaceExW(letter == CurrentDrive() ? nullptr : root, &available, &total, &free))
         return false;
     totalBytes = total.QuadPart;
     freeBytes = available.QuadPart;

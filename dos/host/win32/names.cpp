@@ -16,17 +16,23 @@ namespace {
 // handing out a look-alike's byte; the rules check the way back as well.
 class SystemOemCodePage final : public CodePage {
 public:
+    SystemOemCodePage()
+        : rule_(ConversionRuleOf(::GetOEMCP()))
+    {
+    }
+
     bool Decode(std::string_view bytes, std::u16string& wide) const override
     {
         wide.clear();
         if (bytes.empty())
             return true;
+        DWORD flags = rule_.refuseInvalid ? MB_ERR_INVALID_CHARS : 0;
         int size = static_cast<int>(bytes.size());
-        int length = ::MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+        int length = ::MultiByteToWideChar(CP_OEMCP, flags, bytes.data(), size, nullptr, 0);
         if (length <= 0)
             return false;
         std::wstring units(static_cast<size_t>(length), L'\0');
-        ::MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, bytes.data(), size, units.data(), length);
+        ::MultiByteToWideChar(CP_OEMCP, flags, bytes.data(), size, units.data(), length);
         wide.assign(units.begin(), units.end());
         return true;
     }
@@ -38,18 +44,26 @@ public:
             return true;
         std::wstring units(wide.begin(), wide.end());
         int size = static_cast<int>(units.size());
+        DWORD flags = rule_.noBestFit ? WC_NO_BEST_FIT_CHARS : 0;
         BOOL defaulted = FALSE;
-        int length = ::WideCharToMultiByte(
-            CP_OEMCP, WC_NO_BEST_FIT_CHARS, units.data(), size, nullptr, 0, nullptr, &defaulted);
+        BOOL* asked = rule_.askDefaulted ? &defaulted : nullptr;
+        int length = ::WideCharToMultiByte(CP_OEMCP, flags, units.data(), size, nullptr, 0, nullptr, asked);
         if (length <= 0 || defaulted)
             return false;
         bytes.resize(static_cast<size_t>(length));
-        ::WideCharToMultiByte(
-            CP_OEMCP, WC_NO_BEST_FIT_CHARS, units.data(), size, bytes.data(), length, nullptr, &defaulted);
-        if (defaulted)
+        ::WideCharToMultiByte(CP_OEMCP, flags, units.data(), size, bytes.data(), length, nullptr, asked);
+        // A code page that cannot be asked whether its default character
+        // stood in is asked by the way back instead.
+        std::u16string back;
+        if (defaulted || (!rule_.askDefaulted && (!Decode(bytes, back) || back != wide))) {
             bytes.clear();
-        return !defaulted;
+            return false;
+        }
+        return true;
     }
+
+private:
+    ConversionRule rule_;
 };
 
 // The text of a path from the environment, read as UTF-8. Bytes that are no

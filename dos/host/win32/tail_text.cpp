@@ -1,9 +1,11 @@
 // The command tail on Windows, without Win32. cmd.exe hands a program the
 // line as it was typed, redirections taken out: the program's name, then the
-// rest, every blank kept. The name ends at the first blank or TAB, or, where
-// the line starts with a quote, at the next quote. The DOS tail is the rest,
-// in the OEM code page (CP_OEMCP). No argument list is rebuilt, so quotes,
-// tabs and runs of blanks reach the tool as typed.
+// rest, every blank kept. The name ends at the first blank or TAB outside
+// quotes, every quote toggling, as the C runtime reads a program's own name:
+// "C:\dir with blanks"\P.EXE and C:\dir" "with" "blanks\P.EXE are both
+// one name. The DOS tail is the rest, in the OEM code page (CP_OEMCP). No
+// argument list is rebuilt, so quotes, tabs and runs of blanks reach the
+// tool as typed.
 #include "dos/host/win32/tail_text.h"
 
 #include <string>
@@ -19,17 +21,19 @@ constexpr char Unconvertible = '\x7F';
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Where the program's name ends: after its closing quote, or at the first
-// blank or tab of an unquoted name.
+// Where the program's name ends: at the first blank or tab outside quotes.
+// A quote that never closes takes the rest of the line into the name.
 size_t EndOfProgramName(std::u16string_view line)
 {
-    size_t end;
-    if (!line.empty() && line[0] == u'"') {
-        end = line.find(u'"', 1);
-        return end == std::u16string_view::npos ? line.size() : end + 1;
+    bool quoted = false;
+    size_t at = 0;
+    for (; at < line.size(); ++at) {
+        if (line[at] == u'"')
+            quoted = !quoted;
+        else if (!quoted && (line[at] == u' ' || line[at] == u'\t'))
+            break;
     }
-    end = line.find_first_of(u" \t");
-    return end == std::u16string_view::npos ? line.size() : end;
+    return at;
 }
 
 } // namespace
