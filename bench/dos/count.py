@@ -252,7 +252,8 @@ def print_table(measured, capacity, runs, system, command_list):
             note = ""
             if len(rest) > 1:
                 repeats = False
-                note = "  (RAM counts differ between runs)"
+                totals = [sum(counts[:2]) for counts in rest]
+                note = f"  (RAM counts differ between runs, by up to {max(totals) - min(totals):,})"
             # DIR is a command of the shell: it has no program segment.
             own = (f"{program:>12,}", f"{program_calls:>8,}", f"{per_name(program_calls, size):>8}")
             if index % 2 == 1:
