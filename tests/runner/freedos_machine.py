@@ -51,7 +51,9 @@ PARTITION_START = 63
 DISK_SECTORS = HEADS * SECTORS * CYLINDERS
 PARTITION_OFFSET = PARTITION_START * 512
 
-PARALLEL_BOOTS = max(1, min(4, (os.cpu_count() or 1) // 2))
+# Half the processors that this process may run on (taskset and cgroups
+# limit them), at most four.
+PARALLEL_BOOTS = max(1, min(4, len(os.sched_getaffinity(0)) // 2))
 
 MTOOLS_ENV = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="1", TZ="UTC")
 
