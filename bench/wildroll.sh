@@ -10,9 +10,9 @@
 # Targets: WILDROLL takes at most half the time of ls, inside the folder as
 # well as outside; its peak memory stays under 16 MiB at 1,000,000 entries
 # and does not grow with the number of entries once the key area is full.
-# The default host key area of 4 MiB holds 524,288 keys, so a folder of
-# 600,000 entries is measured as well: below that size the peak grows with
-# the part of the area in use, above it the peak must stay level.
+# The default host key area of 12 MiB holds 1,047,208 keys, so all of these
+# folders are sorted in memory; 600,000 entries are measured as well, to
+# show the peak growing with the part of the area in use.
 #
 # Usage: bench/wildroll.sh [HOST_BUILD_DIR] [SCRATCH_DIR]
 # The scratch directory keeps its folders between runs, since making a

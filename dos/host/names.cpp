@@ -35,7 +35,8 @@ char Sanitised(unsigned char byte)
 {
     if (byte == ' ' || byte == '.')
         return 0;
-    return IsDosNameCharacter(byte) ? UpperCase(byte) : '_';
+    char inName = NameCharacters.inName[byte];
+    return inName != 0 ? inName : '_';
 }
 
 // FNV-1a over the raw name bytes; the alias takes 25 bits of it.
@@ -47,6 +48,41 @@ uint32_t NameHash(std::string_view host)
         hash *= 16777619u;
     }
     return hash ^ (hash >> 25);
+}
+
+// The extension of the alias, into three blanks: the first three bytes that
+// an alias keeps of what follows the last dot; dots that lead the name (as
+// in ".profile") do not start one. For a valid 8.3 name this is its own
+// extension, upper-cased, so it is the extension of every host name's DOS
+// name.
+// Where the bytes of an alias's extension start: behind the last dot, when
+// something other than dots stands in front of it; else at the end.
+inline size_t ExtensionStart(std::string_view host)
+{
+    // Most names end in a dot and three bytes that are no dots, and start
+    // with a byte that is none.
+    size_t size = host.size();
+    if (size > 4 && host[size - 4] == '.' && host[size - 3] != '.' && host[size - 2] != '.' && host[size - 1] != '.'
+        && host[0] != '.')
+        return size - 3;
+    size_t dot = host.size();
+    while (dot > 0 && host[dot - 1] != '.')
+        --dot;
+    if (dot == 0)
+        return host.size();
+    size_t first = 0;
+    while (first < dot && host[first] == '.')
+        ++first;
+    return first < dot ? dot : host.size();
+}
+
+void AliasExtension(std::string_view host, char* extension)
+{
+    int kept = 0;
+    for (size_t index = ExtensionStart(host); index < host.size() && kept < ExtensionLength; ++index) {
+        if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
+            extension[kept++] = alias;
+    }
 }
 
 } // namespace
@@ -95,24 +131,30 @@ void DosNameOf(std::string_view host, DosName& name)
     for (int digit = 0; digit < 5; ++digit, hash >>= 5)
         name[kept++] = Digits[hash & 31];
 
-    // The extension is what follows the last dot; dots that lead the name
-    // (as in ".profile") do not start one.
-    size_t first = host.find_first_not_of('.');
-    size_t dot = host.rfind('.');
-    if (first == std::string_view::npos || dot == std::string_view::npos || dot < first)
-        return;
-    int extensionKept = 0;
-    for (unsigned char byte : host.substr(dot + 1)) {
-        if (char alias = Sanitised(byte); alias != 0 && extensionKept < ExtensionLength)
-            name[BaseLength + extensionKept++] = alias;
-    }
+    AliasExtension(host, name + BaseLength);
 }
 
-namespace {
+bool ExtensionMatches(const DosName& searchTemplate, std::string_view host)
+{
+    // AliasExtension's bytes, each compared as soon as it is known: most
+    // names differ in the first.
+    const char* wanted = searchTemplate + BaseLength;
+    int kept = 0;
+    for (size_t index = ExtensionStart(host); index < host.size() && kept < ExtensionLength; ++index) {
+        char alias = Sanitised(static_cast<unsigned char>(host[index]));
+        if (alias == 0)
+            continue;
+        if (wanted[kept] != '?' && wanted[kept] != alias)
+            return false;
+        ++kept;
+    }
+    for (; kept < ExtensionLength; ++kept)
+        if (wanted[kept] != '?' && wanted[kept] != ' ')
+            return false;
+    return true;
+}
 
-// Walks a zero-ended valid 8.3 name once, filling name and text as it goes;
-// false, with both half filled, for any other name.
-bool WalkValidName(const char* host, DosName& name, char (&text)[13])
+bool PlainDosName(const char* host, DosName& name, char (&text)[13])
 {
     std::memset(name, ' ', DosNameLength);
     std::memset(text, 0, sizeof text);
@@ -140,11 +182,9 @@ bool WalkValidName(const char* host, DosName& name, char (&text)[13])
     return extensionLength > 0 && extension[extensionLength] == '\0';
 }
 
-} // namespace
-
 void EntryNameOf(const char* host, DosName& name, char (&text)[13])
 {
-    if (WalkValidName(host, name, text))
+    if (PlainDosName(host, name, text))
         return;
     DosNameOf(host, name);
     FormatDosName(name, text);

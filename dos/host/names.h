@@ -23,10 +23,13 @@ bool ValidDosName(std::string_view host, DosName& name);
 void DosNameOf(std::string_view host, DosName& name);
 
 // DosNameOf for the zero-ended name that a directory read gives, and text
-// gets the name as a search record holds it (FormatDosName's text). A valid
-// 8.3 name, the common case, takes one walk over its bytes: a search does
-// this for every entry it reads.
+// gets the name as a search record holds it (FormatDosName's text).
 void EntryNameOf(const char* host, DosName& name, char (&text)[13]);
+
+// EntryNameOf for a valid 8.3 name, the common case, in one walk over its
+// bytes: a search does this for every entry it reads. false, with name and
+// text half filled, for any other name, which takes DosNameOf.
+bool PlainDosName(const char* host, DosName& name, char (&text)[13]);
 
 // The 11-byte search template of a pattern component. "*" fills the rest
 // of its field with "?", characters past 8 or 3 are dropped, a trailing dot
@@ -58,6 +61,12 @@ bool HasWildcards(std::string_view component);
 
 // "?" matches any byte, a blank included; every other byte only itself.
 bool MatchesTemplate(const DosName& searchTemplate, const DosName& name);
+
+// Whether the template's extension matches that of the host name's DOS name
+// (DosNameOf), told from the bytes behind the name's last dot alone: a
+// search of "*.BAK" passes over most names of a folder without making their
+// DOS names.
+bool ExtensionMatches(const DosName& searchTemplate, std::string_view host);
 
 // The name as DOS writes it into a search record: "NAME.EXT", zero-ended.
 void FormatDosName(const DosName& name, char (&text)[13]);

@@ -7,7 +7,7 @@
 #include <string>
 
 #ifndef BATCHLEVEL_HOST_WORK_AREA
-#define BATCHLEVEL_HOST_WORK_AREA (4u << 20)
+#define BATCHLEVEL_HOST_WORK_AREA (12u << 20)
 #endif
 
 namespace dos::host {

@@ -25,6 +25,12 @@ struct Search {
     uint64_t lastUse = 0;
     DriveKind kind = DriveKind::Host;
     DosName searchTemplate {};
+    // A template of wildcards alone ("???????????"), which matches every
+    // name.
+    bool templateTakesAll = false;
+    // Whether the template's extension keeps names out of a search that
+    // finds matches only (it has wildcards and is read as a name).
+    bool extensionSelects = false;
     // Whether DOS reads a name in the final component at all: when it
     // does not, the template matches nothing and only the exact host name
     // can be found, as Open finds it.
@@ -224,10 +230,17 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
     }
     os::ListedEntry entry;
     while (search.listing.Next(entry)) {
+        // Where only a match is found, a name whose extension does not
+        // match needs no DOS name.
+        if (search.extensionSelects && entry.shortName.empty() && !ExtensionMatches(search.searchTemplate, entry.name))
+            continue;
+        // Most names are valid 8.3 names of their own.
         DosName name;
         char recordText[13];
-        ListedNameOf(entry, name, recordText);
-        bool matches = search.templateAllowed && MatchesTemplate(search.searchTemplate, name);
+        if (!entry.shortName.empty() || !PlainDosName(entry.name.data(), name, recordText))
+            ListedNameOf(entry, name, recordText);
+        bool matches
+            = search.templateAllowed && (search.templateTakesAll || MatchesTemplate(search.searchTemplate, name));
         if (!matches && !(search.exactAllowed && NamesExactly(search, entry.name)))
             continue;
         bool needStatus = !entry.hasStatus && (fill != SearchFill::NamesOnly || entry.status.type == EntryType::Other);
@@ -293,6 +306,8 @@ ErrorCode StartHostSearch(const SplitName& split, Search& search)
     if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
         return outcome;
     search.exactAllowed = !HasWildcards(split.final);
+    search.extensionSelects
+        = search.templateAllowed && !search.exactAllowed && std::memcmp(search.searchTemplate + 8, "???", 3) != 0;
     bool root = os::IsRoot(directory);
     if (ErrorCode listed = search.listing.Start(directory); listed != Success) {
         if (!search.exactAllowed)
@@ -378,6 +393,7 @@ ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill fill)
     search.kind = split.kind;
     search.mask = mask;
     search.templateAllowed = ReadDosComponent(split.final, search.searchTemplate);
+    search.templateTakesAll = std::memcmp(search.searchTemplate, "???????????", DosNameLength) == 0;
     std::memcpy(&record.reserved[1], search.searchTemplate, DosNameLength);
     record.reserved[12] = mask;
 

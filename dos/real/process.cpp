@@ -62,7 +62,10 @@ WorkArea GetWorkArea()
     uint16_t end = static_cast<uint16_t>(initialStackPointer - Offset(__stack_reserve));
     if (end <= start)
         return { nullptr, 0 };
-    return { reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(start)), static_cast<uint32_t>(end - start) };
+    // The size is said to be a 16-bit number, as it is: the compiler then
+    // knows that the sort never takes the way of large areas here, and
+    // leaves that code out.
+    return { reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(start)), static_cast<uint16_t>(end - start) };
 }
 
 void TerminateWithReturnCode(uint8_t code)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +152,8 @@ const NameCase NameCases[] = {
     { "a..b", "AB~", "B  ", true },
     { "abcdefgh.", "AB~", "   ", true },
     { ".txt", "TX~", "   ", true },
+    { "....txt", "TX~", "   ", true }, // only dots in front of the last one
+    { ".ab.txt", "AB~", "TXT", true },
 };
 
 TEST(HostNames, DosNameOfHostName)
@@ -184,6 +187,30 @@ TEST(HostNames, DosNameOfHostName)
         dos::host::FormatDosName(name, text);
         DosName again;
         EXPECT_TRUE(dos::host::ValidDosName(text, again)) << test.host << " gave " << text;
+    }
+}
+
+TEST(HostNames, ExtensionMatchesAsTheDosNameWould)
+{
+    // The extension is judged from the host name's bytes, and must agree
+    // with the DOS name that the search would otherwise make, alias or not.
+    const char* extensions[] = { "???", "TXT", "T??", "   ", "GZ ", "JSO", "B  ", "Y  ", "C??" };
+    // Besides the table's names, some whose last four bytes look like an
+    // extension that the leading dots or an inner one make otherwise.
+    std::vector<const char*> hosts = { "a.b.txt", "ab.t.t", "a b.txt", "x.tx." };
+    for (const auto& test : NameCases)
+        hosts.push_back(test.host);
+    for (const char* host : hosts) {
+        DosName name;
+        dos::host::DosNameOf(host, name);
+        for (const char* extension : extensions) {
+            DosName searchTemplate;
+            std::memcpy(searchTemplate, "????????", 8);
+            std::memcpy(searchTemplate + 8, extension, 3);
+            EXPECT_EQ(
+                dos::host::ExtensionMatches(searchTemplate, host), dos::host::MatchesTemplate(searchTemplate, name))
+                << host << " against " << extension;
+        }
     }
 }
 

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using wildroll::KeySort;
 using wildroll::NameKey;
+using wildroll::RunOrder;
 using wildroll::SortOutcome;
 
 constexpr char WorkFileName[] = "WILDROLL.$$$";
@@ -138,6 +139,79 @@ TEST_F(KeySortTest, GivesEveryKeyBackInAscendingUnsignedOrder)
         sort.End();
         EXPECT_FALSE(WorkFileExists());
         EXPECT_EQ(returned, Sorted(test.keys));
+    }
+}
+
+// Keys whose bytes come from a small alphabet behind a common start of
+// prefix bytes, so that most pairs of keys are equal up to a late byte and
+// a radix sort meets positions where every key has the same byte.
+std::vector<std::string> PrefixedKeys(int count, int prefix, uint32_t seed)
+{
+    std::vector<std::string> keys;
+    uint32_t state = seed;
+    for (int index = 0; index < count; ++index) {
+        std::string key = std::string(prefix, 'F');
+        for (int position = prefix; position < 8; ++position) {
+            state = state * 1103515245u + 12345u;
+            key += "0\xFF \x01"[(state >> 16) & 3];
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// Keys of any bytes at all.
+std::vector<std::string> RandomKeys(int count, uint32_t seed)
+{
+    std::vector<std::string> keys;
+    uint32_t state = seed;
+    for (int index = 0; index < count; ++index) {
+        std::string key;
+        for (int position = 0; position < 8; ++position) {
+            state = state * 1103515245u + 12345u;
+            key += static_cast<char>(state >> 24);
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// The two ways of ordering a run give the order of the keys' unsigned
+// bytes, for every number of keys up to what the area holds (one run, in
+// memory) and on to several runs merged from the work file.
+TEST_F(KeySortTest, BothWaysOfOrderingARunGiveTheSameOrder)
+{
+    struct Way {
+        RunOrder order;
+        uint32_t areaBytes;
+    };
+    // Both areas hold 40 keys: the radix sort's area keeps room for its
+    // counts and a second copy of the keys.
+    const Way ways[]
+        = { { RunOrder::InPlace, 40 * 8 }, { RunOrder::ThroughScratch, (8 * 256 + 8 * 257) * 4 + 40 * 12 } };
+    const std::vector<std::pair<const char*, std::vector<std::string>>> sets = {
+        { "random bytes", RandomKeys(130, 7) },
+        { "seven equal bytes", PrefixedKeys(130, 7, 11) },
+        { "four equal bytes", PrefixedKeys(130, 4, 13) },
+        { "mixed, with duplicates", MixedKeys(130) },
+    };
+    for (const auto& [title, keys] : sets) {
+        for (size_t count = 0; count <= keys.size(); ++count) {
+            SCOPED_TRACE(std::string(title) + ", " + std::to_string(count) + " keys");
+            std::vector<std::string> released(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
+            std::vector<std::vector<std::string>> orders;
+            for (const Way& way : ways) {
+                std::vector<uint8_t> area(way.areaBytes);
+                KeySort sort(area.data(), way.areaBytes, WorkFileName, way.order);
+                ASSERT_EQ(sort.Capacity(), 40u);
+                orders.emplace_back();
+                EXPECT_EQ(RunSort(sort, released, orders.back()), SortOutcome::Done);
+                EXPECT_EQ(sort.UsedWorkFile(), count > 40);
+                sort.End();
+            }
+            EXPECT_EQ(orders[0], Sorted(released));
+            EXPECT_EQ(orders[1], orders[0]);
+        }
     }
 }
 

@@ -19,8 +19,8 @@ constexpr uint32_t KeyLimit = 0x7FFFFFFF / (2 * KeyBytes);
 constexpr uint32_t PreferredSlotKeys = 64;
 constexpr uint32_t SlotChoices[] = { PreferredSlotKeys, 1 };
 
-// Whether left comes before right: the first byte in which they differ
-// decides, compared unsigned.
+// The order of the keys: whether left comes before right. The first byte
+// in which they differ decides, compared unsigned.
 bool Before(const NameKey& left, const NameKey& right)
 {
     for (int index = 0; index < KeyWidth; ++index)
@@ -28,6 +28,21 @@ bool Before(const NameKey& left, const NameKey& right)
             return static_cast<uint8_t>(left.Text[index]) < static_cast<uint8_t>(right.Text[index]);
     return false;
 }
+
+// The key as a number whose most significant byte is its first, so that
+// numbers compare as Before compares keys. A 64-bit host builds it with one
+// load; 16-bit code would need dozens of instructions, so DOS never does.
+uint64_t NumberOf(const NameKey& key)
+{
+    // Spelt out byte by byte, the compiler sees the one load of a byte-swapped
+    // number in it; a loop hides that.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(key.Text);
+    return uint64_t { bytes[0] } << 56 | uint64_t { bytes[1] } << 48 | uint64_t { bytes[2] } << 40
+        | uint64_t { bytes[3] } << 32 | uint64_t { bytes[4] } << 24 | uint64_t { bytes[5] } << 16
+        | uint64_t { bytes[6] } << 8 | uint64_t { bytes[7] };
+}
+
+bool BeforeAsNumbers(const NameKey& left, const NameKey& right) { return NumberOf(left) < NumberOf(right); }
 
 void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 {
@@ -47,10 +62,10 @@ void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 }
 
 // Heapsort: in place, and bounded in time whatever order the keys come in.
-void SortKeys(NameKey* keys, uint32_t count)
+NameKey* SortInPlace(NameKey* keys, uint32_t count, uint32_t)
 {
     if (count < 2)
-        return;
+        return keys;
     for (uint32_t root = count / 2; root-- > 0;)
         SiftKeys(keys, root, count);
     for (uint32_t end = count - 1; end > 0; --end) {
@@ -59,6 +74,112 @@ void SortKeys(NameKey* keys, uint32_t count)
         keys[end] = largest;
         SiftKeys(keys, 0, end);
     }
+    return keys;
+}
+
+constexpr uint32_t ByteValues = 256;
+// The radix sort's counts: a row for each byte position, and the starts of
+// the groups of each level of the parting in place, one more than a row.
+constexpr uint32_t CountWords = KeyWidth * ByteValues;
+constexpr uint32_t StartWords = KeyWidth * (ByteValues + 1);
+constexpr uint32_t CountBytes = (CountWords + StartWords) * sizeof(uint32_t);
+
+uint8_t ByteAt(const NameKey& key, int position) { return static_cast<uint8_t>(key.Text[position]); }
+
+// Counts the bytes of count keys at every position from first on, in one
+// row of counts for each position.
+void CountBytesOf(const NameKey* keys, uint32_t count, int first, uint32_t* counts)
+{
+    for (uint32_t index = first * ByteValues; index < CountWords; ++index)
+        counts[index] = 0;
+    for (uint32_t index = 0; index < count; ++index)
+        for (int position = first; position < KeyWidth; ++position)
+            ++counts[position * ByteValues + ByteAt(keys[index], position)];
+}
+
+// Moves the keys, in their order so far, to the places that the counts of
+// their byte at position give them.
+void MoveByByte(const NameKey* from, NameKey* to, uint32_t count, int position, uint32_t* row)
+{
+    uint32_t place = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        uint32_t keysOfValue = row[value];
+        row[value] = place;
+        place += keysOfValue;
+    }
+    for (uint32_t index = 0; index < count; ++index)
+        to[row[ByteAt(from[index], position)]++] = from[index];
+}
+
+// Puts count keys that agree before position first in the order of Before.
+//
+// A group that fits into the scratch keys is sorted from its last position
+// to first, each pass moving the keys, in their order so far, between the
+// group and the scratch keys by their byte at that position; a position
+// where every key has the same byte needs no pass. A larger group is parted
+// in place by its first position where the keys differ, each key swapped
+// into the part of its byte, and each part is then sorted the same way:
+// most parts of a large folder's names fit into the scratch keys, and their
+// passes stay in the processor's caches.
+void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint32_t scratchKeys, uint32_t* counts,
+    uint32_t* starts)
+{
+    if (count < 2)
+        return;
+    CountBytesOf(keys, count, first, counts);
+    while (first < KeyWidth && counts[first * ByteValues + ByteAt(keys[0], first)] == count)
+        ++first;
+    if (first == KeyWidth)
+        return;
+    if (count <= scratchKeys) {
+        NameKey* from = keys;
+        NameKey* to = scratch;
+        for (int position = KeyWidth; position-- > first;) {
+            uint32_t* row = counts + position * ByteValues;
+            if (row[ByteAt(from[0], position)] == count)
+                continue;
+            MoveByByte(from, to, count, position, row);
+            NameKey* passed = to;
+            to = from;
+            from = passed;
+        }
+        if (from != keys)
+            for (uint32_t index = 0; index < count; ++index)
+                keys[index] = from[index];
+        return;
+    }
+    uint32_t* next = counts + first * ByteValues;
+    starts[0] = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        starts[value + 1] = starts[value] + next[value];
+        next[value] = starts[value];
+    }
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        while (next[value] < starts[value + 1]) {
+            NameKey moving = keys[next[value]];
+            for (uint8_t home = ByteAt(moving, first); home != value; home = ByteAt(moving, first)) {
+                NameKey displaced = keys[next[home]];
+                keys[next[home]++] = moving;
+                moving = displaced;
+            }
+            keys[next[value]++] = moving;
+        }
+    }
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        SortGroup(keys + starts[value], starts[value + 1] - starts[value], first + 1, scratch, scratchKeys, counts,
+            starts + ByteValues + 1);
+}
+
+// The radix sort of a run. The area keeps room for half as many keys
+// again behind the capacity keys, then the counts; all of that room behind
+// the run's keys is its scratch, so that a run that fills no more than
+// half of it is sorted without parting it in place.
+NameKey* SortThroughScratch(NameKey* keys, uint32_t count, uint32_t capacity)
+{
+    uint32_t room = capacity + capacity / 2;
+    auto* counts = reinterpret_cast<uint32_t*>(keys + room);
+    SortGroup(keys, count, 0, keys + count, room - count, counts, counts + CountWords);
+    return keys;
 }
 
 uint32_t Smaller(uint32_t left, uint32_t right) { return left < right ? left : right; }
@@ -67,11 +188,13 @@ uint32_t CeilingQuotient(uint32_t dividend, uint32_t divisor) { return dividend 
 
 } // namespace
 
-KeySort::KeySort(uint8_t* area, uint32_t size, const char* name)
+KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
     : areaStart(area)
     , areaSize(size)
     , keys(nullptr)
     , capacity(0)
+    , sortRun(SortInPlace)
+    , before(Before)
     , workFileName(name)
 {
     // A merge keeps its cursors and heap in the area, so the area is used
@@ -84,6 +207,13 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name)
         areaSize = size - skipped;
         keys = reinterpret_cast<NameKey*>(areaStart);
         capacity = areaSize / KeyBytes;
+    }
+    // Through scratch keys, the area holds the keys, half as many scratch
+    // keys and the counts of the radix sort.
+    if (order == RunOrder::ThroughScratch && keys != nullptr) {
+        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) : 0;
+        sortRun = SortThroughScratch;
+        before = BeforeAsNumbers;
     }
 }
 
@@ -120,9 +250,9 @@ SortOutcome KeySort::WriteRun()
         workFile = created.handle;
         dos::GuardWorkFile(workFileName, workFile);
     }
-    SortKeys(keys, held);
+    const NameKey* run = sortRun(keys, held, capacity);
     uint32_t filePosition = (total - held) * KeyBytes;
-    auto outcome = WriteKeys(keys, held, filePosition);
+    auto outcome = WriteKeys(run, held, filePosition);
     held = 0;
     return outcome;
 }
@@ -148,7 +278,9 @@ SortOutcome KeySort::WriteKeys(const NameKey* from, uint32_t count, uint32_t& fi
 SortOutcome KeySort::Order()
 {
     if (!UsedWorkFile()) {
-        SortKeys(keys, held);
+        // The keys stay where the sort leaves them: no merge follows, and
+        // nothing else needs the area.
+        keys = sortRun(keys, held, capacity);
         return SortOutcome::Done;
     }
     if (held > 0) {
@@ -207,7 +339,7 @@ SortOutcome KeySort::StartMerge(uint32_t first, uint32_t count, uint32_t outputs
         cursors[input] = RunCursor { 0, 0, 0, first + input };
         if (auto outcome = Refill(input); outcome != SortOutcome::Done)
             return outcome;
-        if (cursors[input].fill > 0)
+        if (cursors[input].left > 0)
             heap[heapSize++] = input;
     }
     for (uint32_t slot = heapSize / 2; slot-- > 0;)
@@ -221,17 +353,16 @@ SortOutcome KeySort::Refill(uint32_t input)
     uint32_t runStart = cursor.runIndex * runLength;
     uint32_t length = Smaller(runLength, total - runStart);
     uint32_t count = Smaller(length - cursor.nextOnDisk, slotKeys);
-    cursor.position = 0;
-    cursor.fill = 0;
+    cursor.head = input * slotKeys;
+    cursor.left = 0;
     if (count == 0)
         return SortOutcome::Done;
 
     uint32_t filePosition = readBase + (runStart + cursor.nextOnDisk) * KeyBytes;
     if (dos::Seek(workFile, static_cast<int32_t>(filePosition), dos::SeekOrigin::Start).error != dos::Success)
         return SortOutcome::WorkFileNotRead;
-    NameKey* into = buffers + input * slotKeys;
     uint32_t bytesLeft = count * KeyBytes;
-    auto* at = reinterpret_cast<uint8_t*>(into);
+    auto* at = reinterpret_cast<uint8_t*>(buffers + cursor.head);
     while (bytesLeft > 0) {
         uint16_t piece = static_cast<uint16_t>(Smaller(bytesLeft, TransferKeys * KeyBytes));
         auto got = dos::Read(workFile, at, piece);
@@ -241,14 +372,13 @@ SortOutcome KeySort::Refill(uint32_t input)
         bytesLeft -= got.count;
     }
     cursor.nextOnDisk += count;
-    cursor.fill = count;
+    cursor.left = count;
     return SortOutcome::Done;
 }
 
 bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
-    return Before(
-        buffers[left * slotKeys + cursors[left].position], buffers[right * slotKeys + cursors[right].position]);
+    return before(buffers[cursors[left].head], buffers[cursors[right].head]);
 }
 
 void KeySort::SiftDown(uint32_t slot)
@@ -275,11 +405,11 @@ SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
         return SortOutcome::Done;
     uint32_t input = heap[0];
     RunCursor& cursor = cursors[input];
-    key = buffers[input * slotKeys + cursor.position];
-    if (++cursor.position == cursor.fill) {
+    key = buffers[cursor.head++];
+    if (--cursor.left == 0) {
         if (auto outcome = Refill(input); outcome != SortOutcome::Done)
             return outcome;
-        if (cursor.fill == 0)
+        if (cursor.left == 0)
             heap[0] = heap[--heapSize];
     }
     if (heapSize > 0)

@@ -7,6 +7,14 @@
 // several passes when there are more runs than the area can buffer at once.
 // The sort never allocates: the area is all the memory it has, and the work
 // file goes through the file services of the DOS layer only.
+//
+// A run is put in order in one of two ways, which give the same order, that
+// of Before in key_sort.cpp. On DOS, where memory is the limit and the sort
+// takes a few percent of a run's instructions, a heapsort orders the keys in
+// place, so that the area holds as many as it can. In an area of a megabyte
+// or more, where time is the limit, a radix sort orders them by their bytes
+// through scratch keys behind them: the area then holds two thirds as many
+// keys, and the merge compares keys as numbers.
 #pragma once
 
 #include "dos/services.h"
@@ -21,6 +29,17 @@ struct NameKey {
     char Text[KeyWidth];
 };
 
+enum class RunOrder : uint8_t { InPlace, ThroughScratch };
+
+// The smallest area that is sorted through scratch keys. Every area that
+// DOS gives is smaller: a .COM program has 64 KiB in all.
+constexpr uint32_t ScratchOrderArea = 1u << 20;
+
+constexpr RunOrder RunOrderFor(uint32_t size)
+{
+    return size >= ScratchOrderArea ? RunOrder::ThroughScratch : RunOrder::InPlace;
+}
+
 enum class SortOutcome : uint8_t {
     Done,
     NoMemory,
@@ -33,7 +52,13 @@ class KeySort {
 public:
     // area and size give the key area; workFileName is a name field as the
     // file services take it. Neither is copied: both must outlive the sort.
-    KeySort(uint8_t* area, uint32_t size, const char* workFileName);
+    KeySort(uint8_t* area, uint32_t size, const char* workFileName)
+        : KeySort(area, size, workFileName, RunOrderFor(size))
+    {
+    }
+    // The same with the way of ordering a run given, for the tests that
+    // hold both ways to the same order.
+    KeySort(uint8_t* area, uint32_t size, const char* workFileName, RunOrder order);
 
     // Takes one key. Fails only when the area cannot hold a single key or
     // the work file cannot be made or written.
@@ -59,8 +84,8 @@ private:
     // Where a merge pass reads one of its runs.
     struct RunCursor {
         uint32_t nextOnDisk; // keys of the run read from the work file so far
-        uint32_t position; // next key in the run's buffer
-        uint32_t fill; // keys in the run's buffer
+        uint32_t head; // next key in the run's buffer, counted from buffers
+        uint32_t left; // keys in the run's buffer from head on
         uint32_t runIndex; // the run within the pass's input
     };
 
@@ -74,10 +99,17 @@ private:
     void SiftDown(uint32_t slot);
     bool HeadBefore(uint32_t left, uint32_t right) const;
 
+    // Orders the count keys at the start of an area that holds capacity
+    // keys; the answer is where they stand in order.
+    using RunSorter = NameKey* (*)(NameKey* keys, uint32_t count, uint32_t capacity);
+    using KeyBefore = bool (*)(const NameKey& left, const NameKey& right);
+
     uint8_t* areaStart;
     uint32_t areaSize;
     NameKey* keys;
     uint32_t capacity;
+    RunSorter sortRun;
+    KeyBefore before;
     const char* workFileName;
     dos::Handle workFile = dos::NoHandle;
 

@@ -19,7 +19,6 @@ namespace {
 // directories or the volume label.
 constexpr uint16_t SearchMask = dos::attribute::Archive;
 
-constexpr int NameAreaWidth = 13;
 constexpr int SlotWidth = 9;
 constexpr int SlotCount = 8;
 constexpr int SlotTableWidth = SlotWidth * SlotCount;
@@ -54,7 +53,10 @@ constexpr NameField BlankFilled(const char* name)
     return field;
 }
 
-constexpr NameField WorkFileName = BlankFilled("WILDROLL.$$$");
+// The work file's name as a search record holds it, zero byte included, and
+// as the file services take it.
+constexpr char WorkFileText[] = "WILDROLL.$$$";
+constexpr NameField WorkFileName = BlankFilled(WorkFileText);
 
 const char* DiagnosticOf(SortOutcome outcome)
 {
@@ -85,14 +87,11 @@ void GoOnOrStop(KeySort& sort, SortOutcome outcome)
 
 bool IsWorkFile(const dos::SearchRecord& record)
 {
-    for (unsigned index = 0; index < sizeof record.name; ++index) {
-        char expected = WorkFileName.Text[index] == Blank ? '\0' : WorkFileName.Text[index];
-        if (record.name[index] != expected)
+    static_assert(sizeof WorkFileText <= sizeof record.name);
+    for (unsigned index = 0; index < sizeof WorkFileText; ++index)
+        if (record.name[index] != WorkFileText[index])
             return false;
-        if (expected == '\0')
-            return true;
-    }
-    return false;
+    return true;
 }
 
 // The found name up to its zero byte, at most eight characters of it, dot
@@ -100,52 +99,33 @@ bool IsWorkFile(const dos::SearchRecord& record)
 NameKey KeyOfFoundName(const dos::SearchRecord& record)
 {
     NameKey key;
-    bool ended = false;
-    for (int index = 0; index < KeyWidth; ++index) {
-        ended = ended || record.name[index] == '\0';
-        key.Text[index] = ended ? Blank : record.name[index];
-    }
+    int index = 0;
+    for (; index < KeyWidth && record.name[index] != '\0'; ++index)
+        key.Text[index] = record.name[index];
+    for (; index < KeyWidth; ++index)
+        key.Text[index] = Blank;
     return key;
 }
 
-// Blanks the dot and everything behind it up to the first blank, leaving
-// the name part in the first eight characters of the name area.
-void CutAtDot(const NameKey& key, char (&nameArea)[NameAreaWidth])
+// Puts the name part of the key into its slot, which is blank: the key's
+// characters up to its dot or its first blank. From a dot on, the slot stays
+// blank up to the key's first blank; what follows that blank is copied as
+// it is.
+void PutNamePart(const NameKey& key, char* slot)
 {
-    for (int index = 0; index < NameAreaWidth; ++index)
-        nameArea[index] = index < KeyWidth ? key.Text[index] : Blank;
-    bool dotSeen = false;
-    int16_t charIndex = 0;
-    for (;;) {
-        ++charIndex;
-        if (charIndex > NameAreaWidth)
-            break;
-        char& character = nameArea[charIndex - 1];
-        if (character == '.')
-            dotSeen = true;
-        if (character == Blank)
-            break;
-        if (dotSeen)
-            character = Blank;
-    }
+    int index = 0;
+    for (; index < KeyWidth && key.Text[index] != '.' && key.Text[index] != Blank; ++index)
+        slot[index] = key.Text[index];
+    while (index < KeyWidth && key.Text[index] != Blank)
+        ++index;
+    for (; index < KeyWidth; ++index)
+        slot[index] = key.Text[index];
 }
 
-void ClearSlots(char (&slotTable)[SlotTableWidth])
+void ClearSlots(char (&listLine)[ListLineWidth])
 {
-    for (char& character : slotTable)
+    for (char& character : listLine)
         character = Blank;
-}
-
-void WriteLine(char (&slotTable)[SlotTableWidth], int16_t& slotIndex)
-{
-    char listLine[ListLineWidth];
-    for (int index = 0; index < ListLineWidth; ++index)
-        listLine[index] = Blank;
-    for (int index = 0; index < SlotTableWidth; ++index)
-        listLine[LeadingBlanks + index] = slotTable[index];
-    DisplayLine(listLine, ListLineWidth);
-    ClearSlots(slotTable);
-    slotIndex = 0;
 }
 
 } // namespace
@@ -170,8 +150,9 @@ ReturnCode ToolProcedure()
 
     int16_t listCount = 0;
     int16_t slotIndex = 0;
-    char slotTable[SlotTableWidth];
-    ClearSlots(slotTable);
+    // The names go straight into their slots of the line.
+    char listLine[ListLineWidth];
+    ClearSlots(listLine);
     NameField patternField;
     for (int index = 0; index < WordWidth; ++index)
         patternField.Text[index] = words.Word[0][index];
@@ -207,17 +188,16 @@ ReturnCode ToolProcedure()
         GoOnOrStop(sort, sort.Return(key, more));
         if (!more)
             break;
-        char nameArea[NameAreaWidth];
-        CutAtDot(key, nameArea);
+        PutNamePart(key, listLine + LeadingBlanks + slotIndex * SlotWidth);
         ++listCount;
-        ++slotIndex;
-        for (int index = 0; index < KeyWidth; ++index)
-            slotTable[(slotIndex - 1) * SlotWidth + index] = nameArea[index];
-        if (slotIndex == SlotCount)
-            WriteLine(slotTable, slotIndex);
+        if (++slotIndex == SlotCount) {
+            DisplayLine(listLine, ListLineWidth);
+            ClearSlots(listLine);
+            slotIndex = 0;
+        }
     }
     if (slotIndex > 0)
-        WriteLine(slotTable, slotIndex);
+        DisplayLine(listLine, ListLineWidth);
     sort.End();
 
     // Whatever the sort did, no file of the work file's name is left in
