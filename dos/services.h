@@ -242,4 +242,15 @@ void InstallCriticalErrorHandler();
 
 uint16_t GetEquipmentList();
 
+// Whether the printer that handle, a character device, leads to cannot
+// exist: the handle is the PRN device of DOS itself, local, which prints
+// through the ROM BIOS's printer service (INT 17h) to the first parallel
+// port, and the BIOS lists no such port. The BIOS gives no error bit for a
+// port that is not there, so DOS reports every write to it as done. False
+// wherever PRN may lead elsewhere (a network printer, a driver of its own,
+// printer output that MODE or a network shell sends on through a service
+// of its own) and wherever that cannot be told, as before DOS 3.1 and on
+// the host.
+bool PrinterPortMissing(Handle handle);
+
 } // namespace dos

@@ -4,6 +4,14 @@ in QEMU, against FreeCOM's DIR /B /ON and DIR /B on the same folder, and
 the INT 21h calls that they make. The counts do not depend on the speed of
 the machine, so they compare across machines and from run to run.
 
+With --system msdos the same runs go on MS-DOS 4.00, whose DIR has only
+the switches /P and /W: no bare listing and no order. A batch user of
+MS-DOS 4.00 had DIR | SORT for a sorted listing, so WILDROLL is counted
+against that where SORT.EXE is at hand (in the MS-DOS folder or its all/
+folder, as the MS-DOS build leaves it), and MATCHSUM against plain DIR.
+Without SORT.EXE, WILDROLL is counted against plain DIR too, and the table
+says so.
+
 Each folder size is booted on its own: C: holds the programs and one folder
 of empty files, named F0000000.DAT on, made in a shuffled order so that the
 sorts have work to do. The start-up batch file goes into the folder and runs
@@ -30,8 +38,9 @@ It is a benchmark, not a test: it prints a table. Usage:
   bench/dos/count.py [--programs build/dos] [--sizes 500,2000,8000] [--runs 2]
 
 The FreeDOS files are found as for the tests (../shared/freedos beside the
-project, or BATCHLEVEL_FREEDOS_DIR); without them it ends with status 77,
-which the tests' boot of ten names reports as skipped.
+project, or BATCHLEVEL_FREEDOS_DIR), MS-DOS's likewise (../shared/msdos or
+BATCHLEVEL_MSDOS_DIR); without them it ends with status 77, which the tests'
+boot of ten names reports as skipped.
 """
 
 import argparse
@@ -59,13 +68,35 @@ MARKER = "C:\\M.COM"
 INITIAL_STACK_POINTER = 0xFFFE
 KEY_BYTES = 8
 
-# Each program, then the command of FreeCOM that a user would take instead.
+# Each program, then the command of the shell that a user would take
+# instead.
 COMMANDS = (
     ("WILDROLL *.*", "C:\\BIN\\WILDROLL *.* >NUL"),
     ("DIR /B /ON", "DIR /B /ON >NUL"),
     ("MATCHSUM *.*", "C:\\BIN\\MATCHSUM *.* >NUL"),
     ("DIR /B", "DIR /B >NUL"),
 )
+# MS-DOS 4.00's: its DIR lists in the directory's order, with a heading and
+# a summary, and SORT puts the lines in order.
+MSDOS_COMMANDS = (
+    ("WILDROLL *.*", "C:\\BIN\\WILDROLL *.* >NUL"),
+    ("DIR | SORT", "DIR | C:\\SORT.EXE >NUL"),
+    ("MATCHSUM *.*", "C:\\BIN\\MATCHSUM *.* >NUL"),
+    ("DIR", "DIR >NUL"),
+)
+MSDOS_COMMANDS_WITHOUT_SORT = (MSDOS_COMMANDS[0], MSDOS_COMMANDS[3], MSDOS_COMMANDS[2], MSDOS_COMMANDS[3])
+SYSTEMS = {"freedos": freedos_machine.FREEDOS, "msdos": freedos_machine.MSDOS}
+
+
+def sort_program(system):
+    """MS-DOS's SORT.EXE, where the MS-DOS folder or its all/ folder holds
+    it, or None."""
+    if system is not freedos_machine.MSDOS:
+        return None
+    for path in ("SORT.EXE", os.path.join("all", "SORT.EXE")):
+        if os.path.isfile(os.path.join(system.directory(), path)):
+            return os.path.join(system.directory(), path)
+    return None
 
 # QEMU under the plugin runs a few million guest instructions a second; a
 # boot that takes longer than this waits for something that never comes.
@@ -99,22 +130,30 @@ def folder_name(names):
     return f"N{names}"
 
 
-def make_disk(disk, base_disk, programs, names, work):
-    """The FreeDOS disk with the two programs, the marker, the batch file and
-    one folder of NAMES empty files."""
+def make_disk(disk, base_disk, programs, names, work, system, commands):
+    """The system's disk with the two programs, the marker, the batch file
+    and one folder of NAMES empty files."""
     root = os.path.join(work, "c")
     os.makedirs(os.path.join(root, "BIN"))
     for program in ("WILDROLL.COM", "MATCHSUM.COM"):
         shutil.copy(os.path.join(programs, program), os.path.join(root, "BIN", program))
+    if sort_program(system):
+        shutil.copy(sort_program(system), os.path.join(root, "SORT.EXE"))
     with open(os.path.join(root, "M.COM"), "wb") as handle:
         handle.write(MARKER_PROGRAM)
-    lines = ["@ECHO OFF", f"CD \\{folder_name(names)}", MARKER, MARKER]
-    for _, command in COMMANDS:
+    lines = ["@ECHO OFF", f"CD \\{folder_name(names)}"]
+    if system is freedos_machine.MSDOS:
+        # MS-DOS's first DIR counts the free clusters of the whole FAT for
+        # its last line, once for the boot; one DIR before the first marker
+        # takes that off the figures.
+        lines.append("DIR >NUL")
+    lines += [MARKER, MARKER]
+    for _, command in commands:
         lines += [command, MARKER]
     lines.append("C:\\QUIT.COM")
     with open(os.path.join(root, "AUTOEXEC.BAT"), "wb") as handle:
         handle.write("".join(line + "\r\n" for line in lines).encode("ascii"))
-    freedos_machine.write_start_files(root, run_freedos.QUIT_PROGRAM)
+    freedos_machine.write_start_files(root, run_freedos.QUIT_PROGRAM, system)
     # Without STACKS=0,0 the kernel hooks the hardware interrupts to switch
     # stacks, and the timer's ticks, whose number depends on the wall time
     # a command takes, would add instructions in RAM as well.
@@ -134,7 +173,7 @@ def make_disk(disk, base_disk, programs, names, work):
     shutil.rmtree(folder)
 
 
-def boot(disk, plugin, names, work):
+def boot(disk, plugin, names, work, system, commands):
     """Boots the disk with the plugin; the running totals at each marker."""
     totals = os.path.join(work, "totals.txt")
     monitor = os.path.join(work, "monitor.sock")
@@ -147,13 +186,14 @@ def boot(disk, plugin, names, work):
         screen = run_freedos.screen_text(monitor, work)
         process.kill()
         process.communicate()
-        raise RuntimeError(f"{names} names: FreeDOS did not end within {time_limit(names)} s; the screen showed:\n{screen}")
+        raise RuntimeError(f"{names} names: {system.name} did not end within {time_limit(names)} s;"
+                           f" the screen showed:\n{screen}")
     if process.returncode != run_freedos.QUIT_STATUS:
         raise RuntimeError(f"{names} names: QEMU ended with status {process.returncode}: {output[-400:]!r}")
     with open(totals) as handle:
         rows = [tuple(int(field) for field in line.split()) for line in handle]
-    if len(rows) != 2 + len(COMMANDS):
-        raise RuntimeError(f"{names} names: {len(rows)} markers ran, not {2 + len(COMMANDS)}")
+    if len(rows) != 2 + len(commands):
+        raise RuntimeError(f"{names} names: {len(rows)} markers ran, not {2 + len(commands)}")
     return rows
 
 
@@ -165,20 +205,20 @@ def differences(rows):
     return shell, [tuple(value - base for value, base in zip(step, shell)) for step in commands]
 
 
-def prepare(size, base_disk, programs, work_root):
+def prepare(size, base_disk, programs, work_root, system, commands):
     work = tempfile.mkdtemp(dir=work_root)
     disk = os.path.join(work, "c.img")
-    make_disk(disk, base_disk, programs, size, work)
+    make_disk(disk, base_disk, programs, size, work, system, commands)
     return disk
 
 
-def measure(size, disk, plugin, work_root):
+def measure(size, disk, plugin, work_root, system, commands):
     """One boot of a copy of the size's disk: its figures and its seconds."""
     work = tempfile.mkdtemp(dir=work_root)
     run_disk = os.path.join(work, "c.img")
     shutil.copyfile(disk, run_disk)
     started = time.monotonic()
-    rows = boot(run_disk, plugin, size, work)
+    rows = boot(run_disk, plugin, size, work, system, commands)
     seconds = time.monotonic() - started
     shutil.rmtree(work, ignore_errors=True)
     return differences(rows), seconds
@@ -188,7 +228,7 @@ def per_name(value, names):
     return f"{value / names:.2f}" if names else "-"
 
 
-def print_table(measured, capacity, runs):
+def print_table(measured, capacity, runs, system, command_list):
     print(f"{'names':>6}  {'command':<13} {'RAM insns':>13} {'program':>12} {'per name':>9} "
           + " ".join(f"{'BIOS run ' + str(run + 1):>12}" for run in range(runs))
           + f" {'INT 21h':>8} {'by prog.':>8} {'per name':>8} {'of DIR':>7}")
@@ -198,7 +238,7 @@ def print_table(measured, capacity, runs):
         print(f"{size:>6}  {'(marker)':<13} {shell[1] + shell[2]:>13,} {shell[2]:>12,} {'':>9} "
               + " ".join(f"{run_results[0][0][0]:>12,}" for run_results in results)
               + f" {shell[3] + shell[4]:>8,} {shell[4]:>8,}")
-        for index, (label, _) in enumerate(COMMANDS):
+        for index, (label, _) in enumerate(command_list):
             bios = [run_results[0][1][index][0] for run_results in results]
             rest = {run_results[0][1][index][1:] for run_results in results}
             dos, program, dos_calls, program_calls = commands[index][1:]
@@ -212,7 +252,8 @@ def print_table(measured, capacity, runs):
             note = ""
             if len(rest) > 1:
                 repeats = False
-                note = "  (RAM counts differ between runs)"
+                totals = [sum(counts[:2]) for counts in rest]
+                note = f"  (RAM counts differ between runs, by up to {max(totals) - min(totals):,})"
             # DIR is a command of the shell: it has no program segment.
             own = (f"{program:>12,}", f"{program_calls:>8,}", f"{per_name(program_calls, size):>8}")
             if index % 2 == 1:
@@ -222,10 +263,13 @@ def print_table(measured, capacity, runs):
                   + f" {calls:>8,} {own[1]} {own[2]} {share:>7}{note}")
     print()
     print("(marker): the shell running the marker program alone, taken off the figures of each command below it.")
-    print("RAM insns: DOS kernel, FreeCOM and the program; program: within the program's segment; per name: RAM insns"
-          " per name.")
+    shell_name = "FreeCOM" if system is freedos_machine.FREEDOS else "COMMAND.COM"
+    print(f"RAM insns: DOS kernel, {shell_name} and the program; program: within the program's segment; per name:"
+          " RAM insns per name.")
     print("INT 21h: all calls made while the command ran; by prog.: those made by the program itself, and per name.")
     print("of DIR: the program's RAM insns as a share of those of the DIR command on the next row.")
+    if system is freedos_machine.MSDOS and command_list is MSDOS_COMMANDS_WITHOUT_SORT:
+        print(f"No SORT.EXE at {system.directory()} or its all/ folder: WILDROLL is counted against plain DIR.")
     if capacity is not None:
         print(f"WILDROLL sorts up to {capacity:,} names in memory; from {capacity + 1:,} on through WILDROLL.$$$.")
     if runs > 1:
@@ -241,13 +285,17 @@ def main():
     parser.add_argument("--sizes", default="500,2000,8000", help="folder sizes, comma-separated")
     parser.add_argument("--runs", type=int, default=2, help="boots of each folder size")
     parser.add_argument("--no-step", action="store_true", help="leave out the sizes around the work file's start")
+    parser.add_argument("--system", choices=sorted(SYSTEMS), default="freedos", help="the DOS that runs them")
     arguments = parser.parse_args()
 
-    freedos = freedos_machine.freedos_directory()
-    missing = [name for name in freedos_machine.FREEDOS_FILES if not os.path.isfile(os.path.join(freedos, name))]
-    if missing:
-        print(f"no FreeDOS files ({', '.join(missing)}) at {freedos}; set BATCHLEVEL_FREEDOS_DIR", file=sys.stderr)
-        return freedos_machine.SKIP_STATUS
+    system = SYSTEMS[arguments.system]
+    reason, status = system.unavailable()
+    if reason:
+        print(reason, file=sys.stderr)
+        return status
+    commands = COMMANDS
+    if system is freedos_machine.MSDOS:
+        commands = MSDOS_COMMANDS if sort_program(system) else MSDOS_COMMANDS_WITHOUT_SORT
     programs = os.path.abspath(arguments.programs)
     sizes = {int(size) for size in arguments.sizes.split(",")}
     capacity = key_capacity(programs)
@@ -258,19 +306,21 @@ def main():
     try:
         plugin = build_plugin(work_root)
         base_disk = os.path.join(work_root, "base.img")
-        freedos_machine.make_empty_disk(base_disk, freedos)
+        freedos_machine.make_empty_disk(base_disk, system.directory(), system)
         # The biggest folders first, so that the small ones fill in beside
         # them.
         order = sorted(sizes, reverse=True)
         with concurrent.futures.ThreadPoolExecutor(freedos_machine.PARALLEL_BOOTS) as pool:
-            disks = dict(zip(order, pool.map(lambda size: prepare(size, base_disk, programs, work_root), order)))
+            disks = dict(zip(order, pool.map(lambda size: prepare(size, base_disk, programs, work_root, system,
+                                                                  commands), order)))
             boots = [(size, run) for size in order for run in range(arguments.runs)]
-            figures = list(pool.map(lambda boot: measure(boot[0], disks[boot[0]], plugin, work_root), boots))
+            figures = list(pool.map(lambda boot: measure(boot[0], disks[boot[0]], plugin, work_root, system, commands),
+                                    boots))
     finally:
         shutil.rmtree(work_root, ignore_errors=True)
     measured = [(size, [figures[boots.index((size, run))] for run in range(arguments.runs)]) for size in sorted(sizes)]
-    print(f"Programs: {programs}")
-    print_table(measured, capacity, arguments.runs)
+    print(f"Programs: {programs} on {system.name}")
+    print_table(measured, capacity, arguments.runs, system, commands)
     return 0
 
 

@@ -104,4 +104,74 @@ uint16_t GetEquipmentList()
     return equipment;
 }
 
+namespace {
+
+constexpr uint16_t RemoteHandle = 0x8000;
+constexpr char PrinterDeviceName[8] = { 'P', 'R', 'N', ' ', ' ', ' ', ' ', ' ' };
+
+// Whether the ROM BIOS's own printer service (the INT 17h vector points
+// into segment F000h) has no first parallel port to print to (the BIOS
+// data area's word at 0040:0008 is 0), and the device chain holds one
+// character device called PRN: DOS's own, which prints through that
+// service. A driver that takes the name for itself goes into the chain
+// ahead of DOS's PRN, and the name then leads to that driver. The chain
+// starts at the NUL device, 22h bytes into DOS's list of lists from DOS
+// 3.1 on; a chain of more than 256 devices is taken for a damaged one.
+bool NoPortBehindBiosPrinter()
+{
+    uint16_t printerDevices;
+    asm volatile("pushw %%es\n\t"
+                 "xorw %%ax, %%ax\n\t"
+                 "movw %%ax, %%es\n\t"
+                 "cmpw $0xF000, %%es:0x5E\n\t"
+                 "jne 3f\n\t"
+                 "movb $0x40, %%al\n\t"
+                 "movw %%ax, %%es\n\t"
+                 "cmpw $0, %%es:8\n\t"
+                 "jne 3f\n\t"
+                 "movb $0x52, %%ah\n\t"
+                 "int $0x21\n\t"
+                 "addw $0x22, %%bx\n\t"
+                 "xorw %%dx, %%dx\n\t"
+                 "movw $256, %%ax\n"
+                 "1:\n\t"
+                 "testb $0x80, %%es:5(%%bx)\n\t"
+                 "jz 2f\n\t"
+                 "leaw 10(%%bx), %%di\n\t"
+                 "movw %[name], %%si\n\t"
+                 "movw $8, %%cx\n\t"
+                 "repe cmpsb\n\t"
+                 "jne 2f\n\t"
+                 "incw %%dx\n"
+                 "2:\n\t"
+                 "lesw %%es:(%%bx), %%bx\n\t"
+                 "cmpw $0xFFFF, %%bx\n\t"
+                 "je 4f\n\t"
+                 "decw %%ax\n\t"
+                 "jnz 1b\n"
+                 "3:\n\t"
+                 "xorw %%dx, %%dx\n"
+                 "4:\n\t"
+                 "popw %%es"
+                 : "=d"(printerDevices)
+                 : [name] "i"(PrinterDeviceName)
+                 : "ax", "bx", "cx", "si", "di", "memory", "cc");
+    return printerDevices == 1;
+}
+
+} // namespace
+
+bool PrinterPortMissing(Handle handle)
+{
+    // Whether the handle is remote, a call that DOS 3.1 brought: before it,
+    // nothing tells a network printer from the BIOS's.
+    Registers registers;
+    registers.ax = 0x440A;
+    registers.bx = handle;
+    CallDos(registers);
+    if (registers.carry || (registers.dx & RemoteHandle) != 0)
+        return false;
+    return NoPortBehindBiosPrinter();
+}
+
 } // namespace dos

@@ -77,9 +77,10 @@ class Monitor:
 def main():
     ending, programs = sys.argv[1], os.path.abspath(sys.argv[2])
     freedos = freedos_machine.freedos_directory()
-    if any(not os.path.isfile(os.path.join(freedos, name)) for name in freedos_machine.FREEDOS_FILES):
-        print(f"skipped: no FreeDOS files at {freedos}; set BATCHLEVEL_FREEDOS_DIR")
-        return freedos_machine.SKIP_STATUS
+    reason, status = freedos_machine.FREEDOS.unavailable(freedos)
+    if reason:
+        print(reason if status == 1 else f"skipped: {reason}")
+        return status
     work = tempfile.mkdtemp(prefix="batchlevel-ending-")
     try:
         return run(ending, programs, freedos, work)

@@ -37,12 +37,14 @@ def main():
     order = {platform: index for index, platform in enumerate(scenarios.PLATFORMS)}
     keys = sorted(rows, key=lambda key: (order.get(key[0], len(order)), key[0], key[1]))
     width = max(len(build) for _, build in keys)
+    named = max([len("platform")] + [len(platform) for platform, _ in keys])
     print("Scenario cases")
-    print(f"{'platform':<10} {'build':<{width}} {'run':>6} {'passed':>7} {'failed':>7} {'skipped':>8}")
+    print(f"{'platform':<{named}} {'build':<{width}} {'run':>6} {'passed':>7} {'failed':>7} {'skipped':>8}")
     for platform, build in keys:
         counts = rows[platform, build]
         run = counts["passed"] + counts["failed"]
-        print(f"{platform:<10} {build:<{width}} {run:>6} {counts['passed']:>7} {counts['failed']:>7} {counts['skipped']:>8}")
+        print(f"{platform:<{named}} {build:<{width}} {run:>6} {counts['passed']:>7} {counts['failed']:>7}"
+              f" {counts['skipped']:>8}")
     for platform in sorted(reasons, key=lambda name: (order.get(name, len(order)), name)):
         builds_of = [build for name, build in keys if name == platform]
         if len(builds_of) == 1:

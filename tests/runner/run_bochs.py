@@ -65,14 +65,14 @@ CHANGE_STATES = {
 DRIVE_TAIL = re.compile(r"[AaBb]:")
 
 
-def hardware_reason(case):
+def hardware_reason(case, system_name="FreeDOS"):
     """Why the case's answer cannot depend on the machine, or None."""
     if case.drive_a or case.drive_b or case.printer is not None or case.changes():
         return None
     for run in case.runs:
         if run.batch or run.program in ("DRVPEEK", "INKREADY") or DRIVE_TAIL.search(run.tail):
             return None
-    return "the machine's drives and printer play no part in it; FreeDOS under QEMU runs it"
+    return f"the machine's drives and printer play no part in it; {system_name} under QEMU runs it"
 
 
 def diskette_line(letter, drive, size):
@@ -139,13 +139,13 @@ def screen_text(stream):
 
 
 def boot(group, changes):
-    """Boots FreeDOS on Bochs until QUIT.COM ends it; the problems seen, as
-    failed results, and the seconds the boot took."""
+    """Boots the group's disk on Bochs until QUIT.COM ends it; the problems
+    seen, as failed results, and the seconds the boot took."""
     configuration, debugger_commands = write_configuration(group, changes)
-    return run_machine(configuration, debugger_commands, group.work, group.time_limit)
+    return run_machine(configuration, debugger_commands, group.work, group.time_limit, group.system.name)
 
 
-def run_machine(configuration, debugger_commands, work, time_limit):
+def run_machine(configuration, debugger_commands, work, time_limit, system_name="FreeDOS"):
     """Runs Bochs in work with this configuration and these debugger
     commands until QUIT.COM ends it; the problems seen, as failed results,
     and the seconds it ran."""
@@ -202,7 +202,7 @@ def run_machine(configuration, debugger_commands, work, time_limit):
             os.close(screen_fd)
     seconds = time.monotonic() - started
     if timed_out:
-        return [(False, f"FAIL FreeDOS did not end within {time_limit} s; the screen showed:\n"
+        return [(False, f"FAIL {system_name} did not end within {time_limit} s; the screen showed:\n"
                         f"{screen_text(screen)}")], seconds
     if QUIT_MESSAGE not in output:
         tail = output[-600:].decode(errors="replace")
@@ -211,22 +211,30 @@ def run_machine(configuration, debugger_commands, work, time_limit):
     return [], seconds
 
 
-def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
-    group = freedos_machine.Group(key, numbered_cases, fixtures, programs, base_disk, work, QUIT_PROGRAM,
-                                  change_lines=lambda change: ["C:\\CHANGE.COM"],
-                                  more_files={"CHANGE.COM": CHANGE_PROGRAM})
-    changes = [change for _, case in numbered_cases for change in case.changes()]
-    results, seconds = boot(group, changes)
-    return results + group.results("bochs"), seconds
+def group_runner(system, platform):
+    """The run_group of freedos_machine.run_scenarios that boots the system
+    on Bochs and reports its cases as the platform's."""
+
+    def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
+        group = freedos_machine.Group(key, numbered_cases, fixtures, programs, base_disk, work, QUIT_PROGRAM,
+                                      change_lines=lambda change: ["C:\\CHANGE.COM"],
+                                      more_files={"CHANGE.COM": CHANGE_PROGRAM}, system=system)
+        changes = [change for _, case in numbered_cases for change in case.changes()]
+        results, seconds = boot(group, changes)
+        return results + group.results(platform), seconds
+
+    return run_group
+
+
+def every_case_option(parser):
+    parser.add_argument("--every-case", action="store_true",
+                        help="run the cases in which the machine plays no part as well")
 
 
 def main():
-    def every_case(parser):
-        parser.add_argument("--every-case", action="store_true",
-                            help="run the cases in which the machine plays no part as well")
-
-    arguments = scenarios.main_arguments(__doc__, every_case)
-    return freedos_machine.run_scenarios(arguments, "bochs", "Bochs", "batchlevel-bochs-", run_group,
+    arguments = scenarios.main_arguments(__doc__, every_case_option)
+    return freedos_machine.run_scenarios(arguments, "bochs", "Bochs", "batchlevel-bochs-",
+                                         group_runner(freedos_machine.FREEDOS, "bochs"),
                                          chosen=None if arguments.every_case else hardware_reason)
 
 

@@ -70,9 +70,9 @@ RESET_STATUS = 0
 
 
 def boot(group):
-    """Boots FreeDOS from the group's disk until QUIT.COM ends QEMU; the
-    problems seen, as failed results, the seconds the boot took, and whether
-    the guest reset the machine instead."""
+    """Boots the group's disk until QUIT.COM ends QEMU; the problems seen, as
+    failed results, the seconds the boot took, and whether the guest reset
+    the machine instead."""
     monitor = os.path.join(group.work, "monitor.sock")
     started = time.monotonic()
     problems = []
@@ -88,31 +88,40 @@ def boot(group):
         screen = screen_text(monitor, group.work)
         process.kill()
         process.communicate()
-        problems.append((False, f"FAIL FreeDOS did not end within {group.time_limit} s; the screen showed:\n{screen}"))
+        problems.append((False, f"FAIL {group.system.name} did not end within {group.time_limit} s;"
+                                f" the screen showed:\n{screen}"))
     return problems, time.monotonic() - started, reset
 
 
-def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
-    # On a machine with few cores and much else to do, QEMU's guest has once
-    # been seen to reset itself in a boot whose cases pass on every other
-    # boot. The group then boots once more, from a fresh copy of its disk
-    # and diskettes, and says so; a reset that a program causes comes again
-    # and fails the group.
-    for attempt in (1, 2):
-        folder = os.path.join(work, f"boot{attempt}")
-        os.makedirs(folder)
-        group = freedos_machine.Group(key, numbered_cases, fixtures, programs, base_disk, folder, QUIT_PROGRAM)
-        results, seconds, reset = boot(group)
-        if not reset or attempt == 2:
-            break
-        print(f"FreeDOS reset the machine in the boot of {numbered_cases[0][1].source} and its group; booting it again",
-              flush=True)
-    return results + group.results("freedos"), seconds
+def group_runner(system, platform):
+    """The run_group of freedos_machine.run_scenarios that boots the system
+    in QEMU and reports its cases as the platform's."""
+
+    def run_group(key, numbered_cases, fixtures, programs, base_disk, work):
+        # On a machine with few cores and much else to do, QEMU's guest has
+        # once been seen to reset itself in a boot whose cases pass on every
+        # other boot. The group then boots once more, from a fresh copy of
+        # its disk and diskettes, and says so; a reset that a program causes
+        # comes again and fails the group.
+        for attempt in (1, 2):
+            folder = os.path.join(work, f"boot{attempt}")
+            os.makedirs(folder)
+            group = freedos_machine.Group(key, numbered_cases, fixtures, programs, base_disk, folder, QUIT_PROGRAM,
+                                          system=system)
+            results, seconds, reset = boot(group)
+            if not reset or attempt == 2:
+                break
+            print(f"{system.name} reset the machine in the boot of {numbered_cases[0][1].source} and its group;"
+                  f" booting it again", flush=True)
+        return results + group.results(platform), seconds
+
+    return run_group
 
 
 def main():
     arguments = scenarios.main_arguments(__doc__)
-    return freedos_machine.run_scenarios(arguments, "freedos", "FreeDOS", "batchlevel-freedos-", run_group)
+    return freedos_machine.run_scenarios(arguments, "freedos", "FreeDOS", "batchlevel-freedos-",
+                                         group_runner(freedos_machine.FREEDOS, "freedos"))
 
 
 if __name__ == "__main__":

@@ -13,22 +13,34 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
-# freedos is FreeDOS on QEMU, bochs the same FreeDOS disk on Bochs, windows
-# the Windows programs in cmd.exe under wine.
-PLATFORMS = ("host", "dosbox", "freedos", "bochs", "windows")
+# freedos is FreeDOS on QEMU, bochs the same FreeDOS disk on Bochs, msdos
+# MS-DOS on QEMU, msdos-bochs the same MS-DOS disk on Bochs, windows the
+# Windows programs in cmd.exe under wine.
+PLATFORMS = ("host", "dosbox", "freedos", "bochs", "msdos", "msdos-bochs", "windows")
 # "dos" names every DOS platform at once.
 PLATFORM_GROUPS = {
     "host": ("host",),
     "dosbox": ("dosbox",),
     "freedos": ("freedos",),
     "bochs": ("bochs",),
-    "dos": ("dosbox", "freedos", "bochs"),
+    "msdos": ("msdos",),
+    "msdos-bochs": ("msdos-bochs",),
+    "dos": ("dosbox", "freedos", "bochs", "msdos", "msdos-bochs"),
     "windows": ("windows",),
 }
 # The changes that a case may make between two of its runs, while DOS runs
 # on, and the platforms that can make them.
 CHANGES = ("eject a", "eject b", "printer offline")
-CHANGING_PLATFORMS = ("host", "bochs")
+CHANGING_PLATFORMS = ("host", "bochs", "msdos-bochs")
+# The platforms whose COMMAND /C ends with the exit status of the batch
+# file's last program, where a batch run's exit line is checked.
+BATCH_STATUS_PLATFORMS = ("msdos", "msdos-bochs")
+# MS-DOS reads a batch line, and takes a typed line or COMMAND /C's, into
+# 128 bytes: the line is cut after this many characters.
+BATCH_LINE_LIMIT = 127
+# The folder of C: that holds the batch files of the runs whose line is
+# longer than that (write_case_batch).
+LONG_LINES = "LONG"
 TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
 IMAGE_SIZES = (360, 720, 1440)
 NO_PRINTER = "none"
@@ -79,13 +91,19 @@ class Run:
     def expected(self, platform):
         """The exit status and the standard output this platform must give.
 
-        A batch file has no exit status of its own: for a batch run the
-        status is None and only the output counts."""
+        A batch file has no exit status of its own: a batch run's exit line
+        is the status that COMMAND /C ends with on the platforms of
+        BATCH_STATUS_PLATFORMS, that of the batch file's last program.
+        Elsewhere, or without an exit line, the status is None and only the
+        output counts."""
         difference = self.differences.get(platform)
         if difference is None:
-            return self.exit_status, self.stdout
-        exit_status = difference.exit_status if difference.exit_status is not None else self.exit_status
-        stdout = difference.stdout if difference.stdout is not None else self.stdout
+            exit_status, stdout = self.exit_status, self.stdout
+        else:
+            exit_status = difference.exit_status if difference.exit_status is not None else self.exit_status
+            stdout = difference.stdout if difference.stdout is not None else self.stdout
+        if self.batch and platform not in BATCH_STATUS_PLATFORMS:
+            exit_status = None
         return exit_status, stdout
 
 
@@ -268,6 +286,9 @@ def parse_file(path):
         # Inside an "on" block, exit and output lines belong to the
         # platforms that block names.
         if differing and head in ("exit", "line", "lines", "stdout"):
+            if head == "exit" and run.batch and not any(p in BATCH_STATUS_PLATFORMS for p in differing_platforms):
+                raise ScenarioError(f"{where}: a batch file leaves an exit status only where COMMAND /C passes it"
+                                    f" on: {', '.join(BATCH_STATUS_PLATFORMS)}")
             for difference in differing:
                 if head == "exit":
                     difference.exit_status = int(words[1])
@@ -322,7 +343,8 @@ def parse_file(path):
             if len(words) < 3:
                 raise ScenarioError(f"{where}: on PLATFORMS \"REASON\"")
             differing = []
-            for platform in platforms_of(words[1], where):
+            differing_platforms = platforms_of(words[1], where)
+            for platform in differing_platforms:
                 if platform in run.differences:
                     raise ScenarioError(f"{where}: a second difference for {platform}")
                 run.differences[platform] = Difference(words[2])
@@ -373,8 +395,6 @@ def end_case(case, changes):
         raise ScenarioError(f"{case.source}: {changes[0]} stands between two runs, not after the last")
     for run in case.runs:
         if run.batch:
-            if run.exit_status is not None or any(d.exit_status is not None for d in run.differences.values()):
-                raise ScenarioError(f"{case.source}: a batch file has no exit status to expect")
             if not case.skip_reason("host"):
                 raise ScenarioError(f"{case.source}: a batch case needs a DOS command interpreter: only dos")
         elif run.exit_status is None:
@@ -482,9 +502,11 @@ def dos_command_line(run):
     DOS does not redirect the output of a batch file started by its name or
     by CALL, so a second command interpreter runs it: COMMAND /C takes the
     redirection for everything the batch file writes, and returns when the
-    batch file ends. The exit status it leaves says nothing about the batch
-    file. The batch processor expands %, so a literal one is written twice;
-    %COMSPEC% itself is expanded, to the interpreter the DOS started with."""
+    batch file ends. The exit status it leaves is that of the batch file's
+    last program on MS-DOS (BATCH_STATUS_PLATFORMS), and says nothing about
+    the batch file elsewhere. The batch processor expands %, so a literal
+    one is written twice; %COMSPEC% itself is expanded, to the interpreter
+    the DOS started with."""
     tail = run.tail.replace("%", "%%")
     if run.batch:
         return f"%COMSPEC% /C {run.program}{tail}"
@@ -558,7 +580,8 @@ def batch_markers(label):
     return f"#BEGIN {label}#\r\n".encode(), f"#END {label}#\r\n".encode()
 
 
-def write_case_batch(path, numbered_cases, first_lines, last_lines, batch_device=None, change_lines=None):
+def write_case_batch(path, numbered_cases, first_lines, last_lines, batch_device=None, change_lines=None,
+                     line_limit=None):
     """Writes the batch file that runs the cases one after the other on a DOS
     shell. Each case runs in its own directory with the standard output of
     each run redirected to OUT; one search of IF ERRORLEVEL tests, shared by
@@ -569,8 +592,18 @@ def write_case_batch(path, numbered_cases, first_lines, last_lines, batch_device
     the marker lines of batch_markers, for a DOS shell whose COMMAND /C loses
     its own output to a file; cut_device_log then makes their OUT files.
     change_lines(change) gives the lines that make a change to the machine
-    between two runs of a case."""
+    between two runs of a case.
+
+    With line_limit, the length at which the shell cuts a batch line, a run
+    whose line with its redirection would be longer runs as the shell runs
+    such a line typed by a user: as the one line of a batch file of its own
+    in the folder LONG_LINES beside path, which the shell cuts there as it
+    cuts a typed line, through COMMAND /C with the redirection. Only a
+    shell whose COMMAND /C keeps the batch file's output in the file and
+    ends with its last program's status can do that. Every line written is
+    checked against the limit."""
     lines = ["@ECHO OFF"] + first_lines
+    long_lines = {}
     for number, case in numbered_cases:
         lines.append(f"CD \\{case_label(number)}")
         for index, run in enumerate(case.runs):
@@ -586,13 +619,36 @@ def write_case_batch(path, numbered_cases, first_lines, last_lines, batch_device
                     f"ECHO {end}>{batch_device}",
                 ]
             else:
-                lines.append(f"{dos_command_line(run)}>\\OUT\\{label}.TXT")
+                line = f"{dos_command_line(run)}>\\OUT\\{label}.TXT"
+                if line_limit and len(line) > line_limit:
+                    long_lines[label] = dos_command_line(run)
+                    line = f"%COMSPEC% /C \\{LONG_LINES}\\{label}.BAT>\\OUT\\{label}.TXT"
+                lines.append(line)
             lines += ["GOTO LADDER", f":N{label[1:]}"]
     lines += ["CD \\", "ECHO done>\\OUT\\DONE.TXT", "GOTO END", ":LADDER"]
     lines += status_search(0, 255)
     lines += [":END"] + last_lines
+    if line_limit:
+        too_long = [line for line in lines if len(line) > line_limit]
+        if too_long:
+            raise ScenarioError(f"the case batch's line {too_long[0][:60]!r} is longer than the"
+                                f" {line_limit} characters that the shell reads")
     with open(path, "wb") as batch:
         batch.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+    if long_lines:
+        folder = os.path.join(os.path.dirname(path), LONG_LINES)
+        os.makedirs(folder, exist_ok=True)
+        for label, line in long_lines.items():
+            with open(os.path.join(folder, label + ".BAT"), "wb") as batch:
+                batch.write(f"@ECHO OFF\r\n{line}\r\n".encode("latin-1"))
+
+
+def cut_line(run, line_limit):
+    """Whether the shell that reads line_limit characters of a line cuts the
+    run's line, so that the program gets less of the tail than the case
+    gives: such a run passes only where the case says what the platform
+    gives for the cut line."""
+    return bool(line_limit) and len(dos_command_line(run)) > line_limit
 
 
 def cut_device_log(log, numbered_cases, out, trim=None):
@@ -643,13 +699,16 @@ def with_problems(ok, text, problems):
     return False, text + "".join(f"\n  {problem}" for problem in problems)
 
 
-def collect_results(out, numbered_cases, platform, left_behind, size_of=None, drive_a=None, more_problems=None):
+def collect_results(out, numbered_cases, platform, left_behind, size_of=None, drive_a=None, more_problems=None,
+                    line_limit=None):
     """Checks each case's results in the folder out (OUT of drive C: as host
     files), one result for each case. left_behind(label, path) tells whether
     the case's directory still holds that path, size_of(label, path) the
     size of that file there or None; drive_a is the image that was in drive
     A. more_problems(number, case), where given, lists what the runner
-    itself found wrong with the case, such as the printer's bytes."""
+    itself found wrong with the case, such as the printer's bytes.
+    line_limit is the length at which the platform's shell cuts a line
+    (write_case_batch)."""
     results = []
     if not os.path.exists(os.path.join(out, "DONE.TXT")):
         results.append((False, f"FAIL {platform} did not finish the batch"))
@@ -668,6 +727,10 @@ def collect_results(out, numbered_cases, platform, left_behind, size_of=None, dr
                 problems.append(f"no result of run {index + 1}: {error}")
                 break
             outcomes.append((stdout, status))
+            if cut_line(run, line_limit) and platform not in run.differences:
+                problems.append(f"the line of run {index + 1}, {len(dos_command_line(run))} characters, is cut after"
+                                f" {line_limit} on {platform}, and the case does not say what the cut line gives"
+                                f" there (on {platform}); it gave exit status {status} and {stdout[:200]!r}")
         if outcomes is None:
             results.append(with_problems(False, f"FAIL {case.source}: {case.title}", problems))
             continue

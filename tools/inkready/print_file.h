@@ -27,7 +27,9 @@ constexpr FileStatus StatusNotOpen { { '4', '2' } };
 class PrintFile {
 public:
     // Obtains a handle for PRN: Create New first, then Create, since DOS
-    // may refuse the first for a device name that always exists.
+    // may refuse the first for a device name that always exists. A printer
+    // that cannot exist, PRN with no parallel port behind it, is a device
+    // error too, since DOS would report every write to it as done.
     FileStatus OpenForOutput()
     {
         auto result = dos::CreateNewFile(PrinterName);
@@ -36,10 +38,9 @@ public:
         if (result.error != dos::Success)
             return StatusDeviceError;
         handle = result.handle;
-        UseRawMode();
         firstLine = true;
         pending = 0;
-        return StatusSuccess;
+        return PrepareDevice();
     }
 
     // Sends the width characters of record as one line, in one DOS write
@@ -86,12 +87,20 @@ private:
 
     // In its default (cooked) mode a DOS device takes the bytes of a write
     // only up to the first end-of-file byte, and that byte never reaches it.
-    // In raw mode the printer receives every byte as written.
-    void UseRawMode()
+    // In raw mode the printer receives every byte as written. A printer
+    // that cannot exist is given back at once, so that nothing is sent.
+    FileStatus PrepareDevice()
     {
         auto information = dos::GetDeviceInformation(handle);
-        if (information.error == dos::Success && (information.word & dos::device::CharacterDevice) != 0)
+        if (information.error == dos::Success && (information.word & dos::device::CharacterDevice) != 0) {
+            if (dos::PrinterPortMissing(handle)) {
+                dos::CloseFile(handle);
+                handle = dos::NoHandle;
+                return StatusDeviceError;
+            }
             dos::SetDeviceInformation(handle, information.word | dos::device::RawMode);
+        }
+        return StatusSuccess;
     }
 
     FileStatus Flush(uint16_t count)
