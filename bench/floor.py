@@ -114,7 +114,8 @@ def file_system(path):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/host")
-    parser.add_argument("--scratch", nargs="+", default=["/work/bench-floor", "/dev/shm/bench-floor"])
+    # One folder on the disk that holds the build, one in memory.
+    parser.add_argument("--scratch", nargs="+", default=["build/bench-floor", "/dev/shm/bench-floor"])
     parser.add_argument("--sizes", nargs="+", type=int, default=[100000, 1000000])
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--programs", nargs="+", default=None, help="the names of the rows to run")

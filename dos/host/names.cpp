@@ -50,13 +50,9 @@ uint32_t NameHash(std::string_view host)
     return hash ^ (hash >> 25);
 }
 
-// The extension of the alias, into three blanks: the first three bytes that
-// an alias keeps of what follows the last dot; dots that lead the name (as
-// in ".profile") do not start one. For a valid 8.3 name this is its own
-// extension, upper-cased, so it is the extension of every host name's DOS
-// name.
 // Where the bytes of an alias's extension start: behind the last dot, when
-// something other than dots stands in front of it; else at the end.
+// something other than dots stands in front of it (dots that lead the name,
+// as in ".profile", start no extension); else at the end.
 inline size_t ExtensionStart(std::string_view host)
 {
     // Most names end in a dot and three bytes that are no dots, and start
@@ -76,6 +72,10 @@ inline size_t ExtensionStart(std::string_view host)
     return first < dot ? dot : host.size();
 }
 
+// The extension of the alias, into three blanks: the first three bytes that
+// an alias keeps from ExtensionStart on. For a valid 8.3 name this is its
+// own extension, upper-cased, so it is the extension of every host name's
+// DOS name.
 void AliasExtension(std::string_view host, char* extension)
 {
     int kept = 0;

@@ -29,3 +29,12 @@ os::Transfer WriteToPrinter(os::File file, const void* bytes, size_t count)
 }
 
 } // namespace dos::host
+
+namespace dos {
+
+// The host's PRN is the device or file that the host layer names, with no
+// BIOS and no parallel port of its own behind it: opening it and writing
+// to it tell whether it takes the bytes.
+bool PrinterPortMissing(Handle) { return false; }
+
+} // namespace dos
