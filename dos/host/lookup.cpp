@@ -208,15 +208,6 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
     return PassOver(directory, listing, wanted, text, found) ? Success : failure;
 }
 
-ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, HostEntry& existing)
-{
-    if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
-        return outcome;
-    if (split.final.empty() || HasWildcards(split.final))
-        return ErrorFileNotFound;
-    return FindHostEntry(directory, split.final, existing);
-}
-
 } // namespace dos::host
 
 namespace dos::host {

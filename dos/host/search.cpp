@@ -4,6 +4,7 @@
 #include "dos/host/device_names.h"
 #include "dos/host/lookup.h"
 #include "dos/host/paths.h"
+#include "dos/host/resolve.h"
 #include "dos/host/stamps.h"
 
 #include <cstring>
