@@ -361,15 +361,6 @@ ErrorCode FindDevice(const SplitName& split, const DeviceName& device, SearchRec
 
 } // namespace
 
-void ListedNameOf(const os::ListedEntry& entry, DosName& name, char (&text)[13])
-{
-    if (!entry.shortName.empty() && ValidDosName(entry.shortName, name)) {
-        FormatDosName(name, text);
-        return;
-    }
-    EntryNameOf(entry.name.data(), name, text);
-}
-
 } // namespace dos::host
 
 namespace dos {
