@@ -11,11 +11,6 @@ bool IsSeparator(char character) { return character == '\\' || character == '/';
 
 } // namespace
 
-ErrorCode ErrorFromDiskError(uint8_t diskError)
-{
-    return diskError == NotFatVolume ? ErrorGeneralFailure : static_cast<ErrorCode>(0x13 + diskError);
-}
-
 void Split(const char* name, SplitName& split)
 {
     std::string_view rest(name);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "dos/host/drive_map.h"
-#include "dos/host/fat_volume.h"
 #include "dos/host/names.h"
 #include "dos/host/os.h"
 #include "dos/services.h"
@@ -37,9 +36,5 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
 // that no path, however long, stands between a program and the folders it
 // works in.
 using HostDirectory = os::Directory;
-
-// DOS reports a critical error that the handler failed as the extended
-// error 13h above the error byte: not ready (02h) becomes 15h.
-ErrorCode ErrorFromDiskError(uint8_t diskError);
 
 } // namespace dos::host
