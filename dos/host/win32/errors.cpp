@@ -3,6 +3,8 @@
 
 namespace dos::host::win32 {
 
+namespace disk_error = os::disk_error;
+
 ErrorCode ErrorFromWin32(DWORD error)
 {
     switch (error) {
@@ -47,6 +49,24 @@ ErrorCode ErrorFromWin32(DWORD error)
         return ErrorFileExists;
     default:
         return ErrorGeneralFailure;
+    }
+}
+
+uint8_t DiskErrorFromWin32(DWORD error)
+{
+    switch (error) {
+    case ERROR_NOT_READY:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NO_MEDIA_IN_DRIVE:
+        return disk_error::NotReady;
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_HANDLE_EOF:
+    case ERROR_INVALID_PARAMETER:
+        return disk_error::SectorNotFound;
+    default:
+        return disk_error::GeneralFailure;
     }
 }
 

@@ -16,6 +16,10 @@ namespace dos::host::win32 {
 // GetLastError's value as the DOS error number for the same failure.
 ErrorCode ErrorFromWin32(DWORD error);
 
+// GetLastError's value, after a failed open or read of a diskette's device
+// or image, as the disk error byte of INT 25h.
+uint8_t DiskErrorFromWin32(DWORD error);
+
 // The DOS view's bytes of a name as UTF-16: OEM code-page bytes, or a name
 // that starts with the odd-name mark and holds UTF-8. false when the bytes
 // name nothing the system can hold.
