@@ -40,9 +40,7 @@ uint8_t OpenDiskImage(const std::string& path, File& file)
     HANDLE handle = ::CreateFileW(win32::WideOfPathText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = ::GetLastError();
-        // A directory named as the image is no volume at all.
-        return error == ERROR_ACCESS_DENIED ? disk_error::GeneralFailure : DiskErrorFromWin32(error);
+        return DiskErrorFromWin32(::GetLastError());
     }
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
