@@ -18,19 +18,34 @@ constexpr ErrorCode Success = 0;
 constexpr ErrorCode ErrorInvalidFunction = 0x01;
 constexpr ErrorCode ErrorFileNotFound = 0x02;
 constexpr ErrorCode ErrorPathNotFound = 0x03;
+constexpr ErrorCode ErrorTooManyOpenFiles = 0x04;
 constexpr ErrorCode ErrorAccessDenied = 0x05;
 constexpr ErrorCode ErrorInvalidHandle = 0x06;
 constexpr ErrorCode ErrorInsufficientMemory = 0x08;
 constexpr ErrorCode ErrorInvalidDrive = 0x0F;
 constexpr ErrorCode ErrorNoMoreFiles = 0x12;
+// DOS numbers the critical errors from 13h on, in the order of their error
+// codes: code 00h, a write-protected disk, is error 13h, code 02h, not
+// ready, error 15h, and code 0Ch, a general failure, error 1Fh.
+constexpr ErrorCode FirstCriticalError = 0x13;
+constexpr ErrorCode ErrorWriteProtected = 0x13;
 constexpr ErrorCode ErrorDriveNotReady = 0x15;
 constexpr ErrorCode ErrorGeneralFailure = 0x1F;
+constexpr ErrorCode ErrorSharingViolation = 0x20;
+constexpr ErrorCode ErrorLockViolation = 0x21;
+constexpr ErrorCode ErrorDiskFull = 0x27;
 constexpr ErrorCode ErrorFileExists = 0x50;
 
 constexpr Handle StandardInput = 0;
 constexpr Handle StandardOutput = 1;
 constexpr Handle StandardError = 2;
 constexpr Handle NoHandle = 0xFFFF;
+
+// The exit status of a run that cannot give a result of its own: a
+// processor, DOS or memory too small for it, a setting that is not what the
+// manual page says, an Abort at a critical-error prompt. (The start of the
+// DOS programs, dos/real/start.S, gives it as the 63h of its "movw $0x4C63".)
+constexpr uint8_t FatalExitStatus = 99;
 
 // The longest name, path included, that the services pass on. Longer names
 // fail with "path not found", on both backends alike.

@@ -17,7 +17,9 @@ namespace dos::host {
 constexpr uint8_t NotFatVolume = 0xFF;
 
 // DOS reports a critical error that the handler failed as the extended
-// error 13h above the error byte: not ready (02h) becomes 15h.
+// error 13h above the error byte (not ready, 02h, becomes 15h), and a volume
+// of no FAT format that it knows as a general failure. The one rule for
+// every service that reads a diskette.
 ErrorCode ErrorFromDiskError(uint8_t diskError);
 
 struct BootParameters {

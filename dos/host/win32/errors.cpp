@@ -23,7 +23,7 @@ ErrorCode ErrorFromWin32(DWORD error)
     case ERROR_BAD_NET_NAME:
         return ErrorPathNotFound;
     case ERROR_TOO_MANY_OPEN_FILES:
-        return 0x04; // too many open files
+        return ErrorTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
     case ERROR_CANNOT_MAKE:
     case ERROR_DELETE_PENDING:
@@ -36,16 +36,16 @@ ErrorCode ErrorFromWin32(DWORD error)
     case ERROR_INVALID_DRIVE:
         return ErrorInvalidDrive;
     case ERROR_WRITE_PROTECT:
-        return 0x13; // write-protected disk
+        return ErrorWriteProtected;
     case ERROR_NOT_READY:
         return ErrorDriveNotReady;
     case ERROR_SHARING_VIOLATION:
-        return 0x20; // sharing violation
+        return ErrorSharingViolation;
     case ERROR_LOCK_VIOLATION:
-        return 0x21; // lock violation
+        return ErrorLockViolation;
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
-        return 0x27; // disk full
+        return ErrorDiskFull;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return ErrorFileExists;
