@@ -41,7 +41,14 @@ BATCH_LINE_LIMIT = 127
 # The folder of C: that holds the batch files of the runs whose line is
 # longer than that (write_case_batch).
 LONG_LINES = "LONG"
-TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
+# The programs that a case may run: the folders of tools/.
+TOOLS = tuple(
+    sorted(
+        entry.name.upper()
+        for entry in os.scandir(os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+        if entry.is_dir()
+    )
+)
 IMAGE_SIZES = (360, 720, 1440)
 NO_PRINTER = "none"
 # What drive-a and drive-b take besides an image: a drive with no diskette
