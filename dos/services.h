@@ -1,6 +1,8 @@
 // The DOS and BIOS services that the tools call. One interface, two backends:
 // dos/real/ issues the interrupts on a DOS machine, dos/host/ gives the same
-// answers from a POSIX host. The build links exactly one of them.
+// answers on a modern system, through its layer for a POSIX host or for
+// Windows (dos/host/os.h). The build links exactly one of them. Each section
+// below names the files of both backends that hold its services.
 //
 // Every service returns its outcome as a value: 0 for success, otherwise the
 // DOS error number. Names are handed over as DOS receives them: a field that
@@ -122,6 +124,9 @@ struct TransferResult {
 FileStamp UnpackStamp(uint16_t date, uint16_t time);
 
 // --- Process -------------------------------------------------------------
+//
+// host/process.cpp, host/guard.cpp, host/handles.cpp; real/process.cpp,
+// real/interruption.cpp.
 
 DosVersion GetDosVersion();
 
@@ -177,6 +182,8 @@ void GuardWorkFile(const char* name, Handle handle);
 void ReleaseWorkFile();
 
 // --- Console and handles -------------------------------------------------
+//
+// host/handles.cpp, host/process.cpp; real/process.cpp.
 
 // Gives DOS the chance to act on a pending Ctrl-C or Ctrl-Break.
 void CheckStandardInputStatus();
@@ -208,6 +215,9 @@ struct SeekResult {
 SeekResult Seek(Handle handle, int32_t offset, SeekOrigin origin);
 
 // --- Files and directories -----------------------------------------------
+//
+// host/search.cpp, host/open_create_delete.cpp, host/resolve.cpp,
+// host/stamps.cpp, host/handles.cpp; real/files.cpp, real/directories.cpp.
 
 // What a search fills in besides the name and the attribute word. The DOS
 // backend always fills the whole record. The host backend leaves the size,
@@ -234,6 +244,8 @@ ErrorCode GetFileDateTime(Handle handle, FileStamp& stamp);
 ErrorCode CloseFile(Handle handle);
 
 // --- Drives and devices --------------------------------------------------
+//
+// host/drive_services.cpp, host/printer.cpp; real/devices.cpp.
 
 // The current drive as a letter, "A" for drive 0.
 char GetCurrentDrive();
