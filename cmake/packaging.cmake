@@ -98,14 +98,9 @@ if(BATCHLEVEL_TARGET STREQUAL "host")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BATCHLEVEL_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${BATCHLEVEL_DEBIAN_REVISION})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "seven small utilities that answer shell scripts through their exit status")
-  string(CONCAT CPACK_PACKAGE_DESCRIPTION
-         "The host builds of seven small DOS batch-file utilities. matchsum\n"
-         "counts the files that match a pattern, wildroll lists their names\n"
-         "sorted, dateduel tells which of two files is newer, drvpeek probes a\n"
-         "diskette drive or image, inkready probes the printer, spanit measures\n"
-         "its parameter and gaptally counts the blanks in it. Each reports its\n"
-         "finding as its exit status, and a layer beneath them shows the host's\n"
-         "files, diskette images and printer as DOS would.")
+  # What the package holds, in words: dist/debian/description.
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/dist/debian/description CPACK_PACKAGE_DESCRIPTION)
+  string(STRIP "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION)
   set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)

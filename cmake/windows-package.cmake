@@ -9,24 +9,18 @@ set(windows_root ${windows_stage}/${windows_folder})
 set(windows_zip ${CMAKE_BINARY_DIR}/batchlevel-${PROJECT_VERSION}-win64.zip)
 
 # The version resource of each program: the project version as numbers and
-# as text, the program's name and what it tells, and the licence's
-# copyright line.
+# as text, the program's name and what it tells (the line of its folder's
+# summary.txt), and the licence's copyright line.
 enable_language(RC)
-set(description_spanit "Reports the length of its parameter as the exit status")
-set(description_gaptally "Reports the number of blanks inside its parameter as the exit status")
-set(description_matchsum "Counts the files that match a pattern")
-set(description_dateduel "Tells which of two files is newer")
-set(description_wildroll "Lists the names that match a pattern, sorted")
-set(description_drvpeek "Reports the state of diskette drive A or B")
-set(description_inkready "Reports whether the printer took its reset command")
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright " LIMIT_COUNT 1)
 set(version_numbers "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
 foreach(tool IN LISTS BUILT_TOOLS)
   string(TOUPPER ${tool} windows_name)
-  if(NOT DEFINED description_${tool})
-    message(FATAL_ERROR "The version resource of ${windows_name}.EXE has no description")
+  set(summary_file ${CMAKE_CURRENT_SOURCE_DIR}/tools/${tool}/summary.txt)
+  if(NOT EXISTS ${summary_file})
+    message(FATAL_ERROR "The version resource of ${windows_name}.EXE has no description: tools/${tool}/summary.txt")
   endif()
-  set(description ${description_${tool}})
+  file(STRINGS ${summary_file} description LIMIT_COUNT 1)
   set(resource ${CMAKE_BINARY_DIR}/resources/${windows_name}.rc)
   file(CONFIGURE OUTPUT ${resource} @ONLY CONTENT [=[
 #include <winver.h>

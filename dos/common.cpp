@@ -1,3 +1,5 @@
+// What both backends share: a DOS date and time unpacked into their
+// fields, and a name cut from its field as DOS receives it.
 #include "dos/name_field.h"
 #include "dos/services.h"
 

@@ -1,6 +1,8 @@
 // The DOS and BIOS services that the tools call. One interface, two backends:
 // dos/real/ issues the interrupts on a DOS machine, dos/host/ gives the same
-// answers from a POSIX host. The build links exactly one of them.
+// answers on a modern system, through its layer for a POSIX host or for
+// Windows (dos/host/os.h). The build links exactly one of them. Each section
+// below names the files of both backends that hold its services.
 //
 // Every service returns its outcome as a value: 0 for success, otherwise the
 // DOS error number. Names are handed over as DOS receives them: a field that
@@ -18,19 +20,34 @@ constexpr ErrorCode Success = 0;
 constexpr ErrorCode ErrorInvalidFunction = 0x01;
 constexpr ErrorCode ErrorFileNotFound = 0x02;
 constexpr ErrorCode ErrorPathNotFound = 0x03;
+constexpr ErrorCode ErrorTooManyOpenFiles = 0x04;
 constexpr ErrorCode ErrorAccessDenied = 0x05;
 constexpr ErrorCode ErrorInvalidHandle = 0x06;
 constexpr ErrorCode ErrorInsufficientMemory = 0x08;
 constexpr ErrorCode ErrorInvalidDrive = 0x0F;
 constexpr ErrorCode ErrorNoMoreFiles = 0x12;
+// DOS numbers the critical errors from 13h on, in the order of their error
+// codes: code 00h, a write-protected disk, is error 13h, code 02h, not
+// ready, error 15h, and code 0Ch, a general failure, error 1Fh.
+constexpr ErrorCode FirstCriticalError = 0x13;
+constexpr ErrorCode ErrorWriteProtected = 0x13;
 constexpr ErrorCode ErrorDriveNotReady = 0x15;
 constexpr ErrorCode ErrorGeneralFailure = 0x1F;
+constexpr ErrorCode ErrorSharingViolation = 0x20;
+constexpr ErrorCode ErrorLockViolation = 0x21;
+constexpr ErrorCode ErrorDiskFull = 0x27;
 constexpr ErrorCode ErrorFileExists = 0x50;
 
 constexpr Handle StandardInput = 0;
 constexpr Handle StandardOutput = 1;
 constexpr Handle StandardError = 2;
 constexpr Handle NoHandle = 0xFFFF;
+
+// The exit status of a run that cannot give a result of its own: a
+// processor, DOS or memory too small for it, a setting that is not what the
+// manual page says, an Abort at a critical-error prompt. (The start of the
+// DOS programs, dos/real/start.S, gives it as the 63h of its "movw $0x4C63".)
+constexpr uint8_t FatalExitStatus = 99;
 
 // The longest name, path included, that the services pass on. Longer names
 // fail with "path not found", on both backends alike.
@@ -107,6 +124,9 @@ struct TransferResult {
 FileStamp UnpackStamp(uint16_t date, uint16_t time);
 
 // --- Process -------------------------------------------------------------
+//
+// host/process.cpp, host/guard.cpp, host/handles.cpp; real/process.cpp,
+// real/interruption.cpp.
 
 DosVersion GetDosVersion();
 
@@ -162,6 +182,8 @@ void GuardWorkFile(const char* name, Handle handle);
 void ReleaseWorkFile();
 
 // --- Console and handles -------------------------------------------------
+//
+// host/handles.cpp, host/process.cpp; real/process.cpp.
 
 // Gives DOS the chance to act on a pending Ctrl-C or Ctrl-Break.
 void CheckStandardInputStatus();
@@ -193,6 +215,9 @@ struct SeekResult {
 SeekResult Seek(Handle handle, int32_t offset, SeekOrigin origin);
 
 // --- Files and directories -----------------------------------------------
+//
+// host/search.cpp, host/open_create_delete.cpp, host/resolve.cpp,
+// host/stamps.cpp, host/handles.cpp; real/files.cpp, real/directories.cpp.
 
 // What a search fills in besides the name and the attribute word. The DOS
 // backend always fills the whole record. The host backend leaves the size,
@@ -219,6 +244,8 @@ ErrorCode GetFileDateTime(Handle handle, FileStamp& stamp);
 ErrorCode CloseFile(Handle handle);
 
 // --- Drives and devices --------------------------------------------------
+//
+// host/drive_services.cpp, host/printer.cpp; real/devices.cpp.
 
 // The current drive as a letter, "A" for drive 0.
 char GetCurrentDrive();

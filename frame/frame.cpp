@@ -5,7 +5,6 @@
 namespace frame {
 namespace {
 
-constexpr uint8_t FatalExitStatus = 99;
 constexpr uint16_t CharacterDevice = 0x80;
 constexpr uint16_t ConsoleOutputDevice = 0x02;
 constexpr int LongestLine = 79;
@@ -80,7 +79,7 @@ void FatalEnd(const char* diagnostic)
 {
     dos::Write(dos::StandardError, diagnostic, LengthOf(diagnostic));
     dos::CloseAllFiles();
-    dos::TerminateWithReturnCode(FatalExitStatus);
+    dos::TerminateWithReturnCode(dos::FatalExitStatus);
 }
 
 } // namespace frame

@@ -17,10 +17,6 @@ constexpr uint16_t InvalidDriveAnswer = 0xFFFF;
 // reserved bit 1, parity and zero set.
 constexpr uint16_t FailedReadFlags = 0x47;
 
-// DOS numbers the critical errors' codes from 13h on: 02h, not ready, is
-// error 15h.
-constexpr ErrorCode FirstCriticalErrorNumber = 0x13;
-
 constexpr uint16_t DisketteDrivesPresent = 0x0001;
 constexpr int DriveCountShift = 6;
 
@@ -35,11 +31,7 @@ char DriveLetterOf(char letter)
 // handler answers with Fail: the call answers as for an invalid drive, and
 // tells the error's number. A volume of no FAT format that DOS knows is a
 // general failure.
-DiskSpace FailedDiskSpace(uint8_t diskError)
-{
-    uint8_t code = diskError == NotFatVolume ? disk_error::GeneralFailure : diskError;
-    return { 0, 0, 0, InvalidDriveAnswer, static_cast<ErrorCode>(FirstCriticalErrorNumber + code) };
-}
+DiskSpace FailedDiskSpace(uint8_t diskError) { return { 0, 0, 0, InvalidDriveAnswer, ErrorFromDiskError(diskError) }; }
 
 DiskSpace DisketteSpace(char letter)
 {

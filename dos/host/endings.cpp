@@ -43,10 +43,4 @@ void EndRunByEnding(int ending)
 
 void CatchEndings() { os::CatchEndings(EndRunByEnding, EndingBoundMilliseconds); }
 
-void EndByEnding(int ending)
-{
-    WriteGatheredOutputAtEnding();
-    os::EndAsInterrupted(ending);
-}
-
 } // namespace dos::host

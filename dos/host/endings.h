@@ -8,9 +8,4 @@ namespace dos::host {
 // first thing.
 void CatchEndings();
 
-// Ends the run as the ending that the handler left to the writer of the
-// gathered output: the rest of the block written out, within the ending's
-// bound, then the end as interrupted.
-[[noreturn]] void EndByEnding(int ending);
-
 } // namespace dos::host

@@ -23,6 +23,11 @@ bool PowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 
 
 } // namespace
 
+ErrorCode ErrorFromDiskError(uint8_t diskError)
+{
+    return diskError == NotFatVolume ? ErrorGeneralFailure : static_cast<ErrorCode>(FirstCriticalError + diskError);
+}
+
 uint8_t ParseBootSector(const uint8_t* sector, size_t length, BootParameters& parameters)
 {
     if (length < 0x24)

@@ -16,6 +16,12 @@ namespace dos::host {
 // read but does not describe a FAT12 or FAT16 volume.
 constexpr uint8_t NotFatVolume = 0xFF;
 
+// DOS reports a critical error that the handler failed as the extended
+// error 13h above the error byte (not ready, 02h, becomes 15h), and a volume
+// of no FAT format that it knows as a general failure. The one rule for
+// every service that reads a diskette.
+ErrorCode ErrorFromDiskError(uint8_t diskError);
+
 struct BootParameters {
     uint16_t bytesPerSector = 0;
     uint8_t sectorsPerCluster = 0;

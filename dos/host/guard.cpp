@@ -5,6 +5,7 @@
 #include "dos/host/handles.h"
 #include "dos/host/lookup.h"
 #include "dos/host/paths.h"
+#include "dos/host/resolve.h"
 
 namespace dos {
 using namespace host;

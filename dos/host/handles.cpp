@@ -78,6 +78,19 @@ DeviceInformation GetDeviceInformation(Handle handle)
     return { ErrorInvalidHandle, 0 };
 }
 
+// The host hands every byte to a device as it is written, so raw and
+// cooked mode write alike; what is left of the call is DOS's answer to the
+// handle it is given.
+ErrorCode SetDeviceInformation(Handle handle, uint16_t)
+{
+    auto information = GetDeviceInformation(handle);
+    if (information.error != Success)
+        return information.error;
+    if ((information.word & device::CharacterDevice) == 0)
+        return ErrorInvalidFunction;
+    return Success;
+}
+
 TransferResult Write(Handle handle, const void* bytes, uint16_t count)
 {
     if (handle == StandardOutput && GatherStandardOutput(bytes, count))

@@ -147,6 +147,15 @@ bool PassOver(const HostDirectory& directory, os::Listing& listing, const DosNam
 
 } // namespace
 
+void ListedNameOf(const os::ListedEntry& entry, DosName& name, char (&text)[13])
+{
+    if (!entry.shortName.empty() && ValidDosName(entry.shortName, name)) {
+        FormatDosName(name, text);
+        return;
+    }
+    EntryNameOf(entry.name.data(), name, text);
+}
+
 // DOS reads the component as a name first; then every byte that it keeps
 // must be one that a DOS name on the host can hold. Aliases never hold
 // bytes of 80h and up, nor DEL, so a component with those among the kept
@@ -206,15 +215,6 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
         return ProbeSpellings(directory, text, found) ? Success : failure;
     }
     return PassOver(directory, listing, wanted, text, found) ? Success : failure;
-}
-
-ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, HostEntry& existing)
-{
-    if (ErrorCode outcome = ResolveHostDirectory(split, directory); outcome != Success)
-        return outcome;
-    if (split.final.empty() || HasWildcards(split.final))
-        return ErrorFileNotFound;
-    return FindHostEntry(directory, split.final, existing);
 }
 
 } // namespace dos::host

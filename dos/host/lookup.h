@@ -33,10 +33,6 @@ bool CouldBeDosName(std::string_view component);
 // the directory from being read.
 ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view component, HostEntry& found);
 
-// The existing host entry that a name without wildcards names, in the
-// directory its path leads to.
-ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, HostEntry& existing);
-
 // After a Delete of component in directory: the other host spellings of
 // the name, which DOS could not see beside the deleted entry, stay unseen
 // by every further lookup of the run.

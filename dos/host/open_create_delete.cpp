@@ -5,6 +5,7 @@
 #include "dos/host/lookup.h"
 #include "dos/host/paths.h"
 #include "dos/host/printer.h"
+#include "dos/host/resolve.h"
 #include "dos/host/stamps.h"
 
 namespace dos::host {

@@ -17,7 +17,10 @@
 //
 // Every call that can fail answers with the DOS error number that DOS gives
 // for the same failure: each system's layer turns its own error codes into
-// DOS ones in one place.
+// DOS ones in one place, its errors.cpp.
+//
+// The calls stand in sections, and each section names the file that holds
+// its calls in dos/host/posix/ and in dos/host/win32/ alike.
 #pragma once
 
 #include "dos/services.h"
@@ -42,21 +45,25 @@ constexpr char OddNamePrefix = '\x01';
 using File = intptr_t;
 constexpr File NoFile = INTPTR_MIN;
 
+// --- The process: process.cpp --------------------------------------------
+
 // The start of the run, before anything else: the layer keeps what it needs
 // of the program's arguments (the command tail is rebuilt from them on a
 // POSIX host) and sets the process up as a batch job needs it (on Windows,
 // no error dialog of the system for a drive without a medium or a crash).
 void StartRun(int argc, char** argv);
 
-// The system's standard input, output and error; NoFile where there is
-// none.
-File StandardFile(Handle standard);
-
 // The value of an environment variable in the layer's own text for paths:
 // the bytes themselves on a POSIX host, UTF-8 read from the wide
 // environment on Windows, so that a path outside the ANSI code page works.
 // false when the variable is not set.
 bool Setting(const char* name, std::string& value);
+
+// Ends the process at once with the status; standard output is flushed by
+// the caller.
+[[noreturn]] void Exit(uint8_t code);
+
+// --- Directories and their listings: directories.cpp ---------------------
 
 enum class EntryType : uint8_t { Directory, File, Other };
 
@@ -169,6 +176,12 @@ private:
     void* state_ = nullptr;
 };
 
+// --- Files and handles: files.cpp ----------------------------------------
+
+// The system's standard input, output and error; NoFile where there is
+// none.
+File StandardFile(Handle standard);
+
 // Opens an existing regular file for reading (access 0), writing (1) or
 // both (2); other entries fail with ErrorAccessDenied, and nothing blocks.
 // No other program is locked out of the file while it is open.
@@ -200,11 +213,6 @@ Transfer Write(File file, const void* bytes, size_t count);
 // false when the reader has gone or the write failed. Safe at an ending:
 // the bound of an ending (CatchEndings) ends a wait that lasts too long.
 bool WriteAll(File file, const void* bytes, size_t count);
-// Writes to a device that may not take the bytes at all, such as a printer
-// that is off line: it waits for room at most millisecondsLeft in all and
-// takes the time it waited off millisecondsLeft; once that is used up, the
-// write fails with ErrorGeneralFailure.
-Transfer WriteWaiting(File file, const void* bytes, size_t count, uint32_t& millisecondsLeft);
 struct Position {
     ErrorCode error;
     uint64_t offset;
@@ -222,10 +230,24 @@ HandleKind KindOf(File file);
 ErrorCode DuplicateStandard(Handle standard, File& file);
 // The system's null device.
 ErrorCode OpenNull(bool reading, File& file);
+// Whether the system has its own rule for which final components name a
+// device, and if so, in device, its answer for this one; false leaves the
+// answer to the DOS view's table of DOS devices.
+bool SystemDeviceName(std::string_view component, bool& device);
+
+// --- The printer: printer.cpp --------------------------------------------
+
 // The printer device or file at path, or the system's own printer where
 // path is empty, opened for writing (WriteWaiting) without creating
 // anything and without waiting.
 ErrorCode OpenPrinter(const std::string& path, File& file);
+// Writes to a device that may not take the bytes at all, such as a printer
+// that is off line: it waits for room at most millisecondsLeft in all and
+// takes the time it waited off millisecondsLeft; once that is used up, the
+// write fails with ErrorGeneralFailure.
+Transfer WriteWaiting(File file, const void* bytes, size_t count, uint32_t& millisecondsLeft);
+
+// --- Time: time.cpp ------------------------------------------------------
 
 // A stamp in the local time of the system's time zone. false when the
 // system cannot show that moment at all.
@@ -236,6 +258,8 @@ struct CivilTime {
 bool LocalTime(int64_t seconds, CivilTime& civil);
 int64_t Now();
 
+// --- The command tail: command_tail.cpp ----------------------------------
+
 // Whether the system's users write a name with blanks in double quotes, as
 // cmd.exe's do; a POSIX shell takes the quotes away itself.
 bool NamesMayBeQuoted();
@@ -245,7 +269,7 @@ bool NamesMayBeQuoted();
 // most capacity bytes, up to the first CR. Returns the count.
 int ReadCommandTail(char* text, int capacity);
 
-// --- Endings from outside ------------------------------------------------
+// --- Endings from outside: endings.cpp -----------------------------------
 //
 // An ending is Ctrl-C, Ctrl-Break, or a signal or console event whose
 // default is to end the process. What an ending does is decided above the
@@ -288,10 +312,7 @@ void RemoveGuardedFile(); // safe at an ending
 // STATUS_CONTROL_C_EXIT on Windows. Safe at an ending.
 [[noreturn]] void EndAsInterrupted(int ending);
 
-// Whether the system has its own rule for which final components name a
-// device, and if so, in device, its answer for this one; false leaves the
-// answer to the DOS view's table of DOS devices.
-bool SystemDeviceName(std::string_view component, bool& device);
+// --- Diskettes and the volumes' space: disks.cpp -------------------------
 
 // The error bytes of a failed raw read of a diskette's device or image, as
 // INT 25h reports them.
@@ -315,9 +336,5 @@ bool DiskImageSize(File file, uint64_t& size);
 
 // The space of a drive's volume in bytes.
 bool HostSpace(char letter, uint64_t& totalBytes, uint64_t& freeBytes);
-
-// Ends the process at once with the status; standard output is flushed by
-// the caller.
-[[noreturn]] void Exit(uint8_t code);
 
 } // namespace dos::host::os

@@ -27,7 +27,6 @@
 // ending to the writer, which ends the run as soon as its write returns.
 #include "dos/host/output_block.h"
 
-#include "dos/host/endings.h"
 #include "dos/host/os.h"
 
 #include <atomic>
@@ -121,6 +120,12 @@ void WriteGatheredOutputAtEnding()
     uint32_t to = committed.load(std::memory_order_relaxed);
     if (from < to)
         os::WriteAll(os::StandardFile(StandardOutput), block + from, to - from);
+}
+
+void EndByEnding(int ending)
+{
+    WriteGatheredOutputAtEnding();
+    os::EndAsInterrupted(ending);
 }
 
 } // namespace dos::host

@@ -21,4 +21,9 @@ void FlushStandardOutput();
 bool LeaveEndingToWriter(int ending);
 void WriteGatheredOutputAtEnding();
 
+// Ends the run as the ending that the handler left to the writer of the
+// gathered output: the rest of the block written out, within the ending's
+// bound, then the end as interrupted.
+[[noreturn]] void EndByEnding(int ending);
+
 } // namespace dos::host

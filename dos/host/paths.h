@@ -1,9 +1,8 @@
-// Names cut into their drive and components, and the directory that a
-// name's path leads to, on the host's file system or on a FAT volume.
+// Names cut into their drive and components: the text of a name, before any
+// directory is looked at (resolve.h walks down the folders).
 #pragma once
 
 #include "dos/host/drive_map.h"
-#include "dos/host/fat_volume.h"
 #include "dos/host/names.h"
 #include "dos/host/os.h"
 #include "dos/services.h"
@@ -37,22 +36,5 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
 // that no path, however long, stands between a program and the folders it
 // works in.
 using HostDirectory = os::Directory;
-
-// The host directory that the directory components lead to. "." stays,
-// ".." goes up, and going above the root, a wildcard or a component that is
-// no directory give "path not found".
-ErrorCode ResolveHostDirectory(const SplitName& split, HostDirectory& directory);
-
-// The cluster of the volume directory that the directory components lead
-// to; 0 is the root.
-ErrorCode ResolveVolumeDirectory(const FatVolume& volume, const SplitName& split, uint16_t& cluster);
-
-// Whether the directory that the directory components lead to exists, on
-// the host or on a FAT volume: Success, or the error that DOS gives.
-ErrorCode CheckDirectory(const SplitName& split);
-
-// DOS reports a critical error that the handler failed as the extended
-// error 13h above the error byte: not ready (02h) becomes 15h.
-ErrorCode ErrorFromDiskError(uint8_t diskError);
 
 } // namespace dos::host

@@ -16,8 +16,6 @@ namespace {
 // DOS keeps at most 126 characters of command tail, then the CR.
 constexpr int LongestTail = 126;
 
-constexpr uint8_t FatalExitStatus = 99;
-
 // A setting that is not what the manual page says ends the run at once,
 // with the variable and what it takes named: read as some other value, it
 // would give an answer that the user did not ask for.

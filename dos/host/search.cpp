@@ -4,6 +4,7 @@
 #include "dos/host/device_names.h"
 #include "dos/host/lookup.h"
 #include "dos/host/paths.h"
+#include "dos/host/resolve.h"
 #include "dos/host/stamps.h"
 
 #include <cstring>
@@ -359,15 +360,6 @@ ErrorCode FindDevice(const SplitName& split, const DeviceName& device, SearchRec
 }
 
 } // namespace
-
-void ListedNameOf(const os::ListedEntry& entry, DosName& name, char (&text)[13])
-{
-    if (!entry.shortName.empty() && ValidDosName(entry.shortName, name)) {
-        FormatDosName(name, text);
-        return;
-    }
-    EntryNameOf(entry.name.data(), name, text);
-}
 
 } // namespace dos::host
 

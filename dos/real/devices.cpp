@@ -1,3 +1,6 @@
+// The drive and device services on DOS (Drives and devices in services.h):
+// the current drive, free space, the absolute disk read (INT 25h), the
+// critical-error handler, the equipment word and the printer port's test.
 #include "dos/real/interrupts.h"
 #include "dos/services.h"
 

@@ -1,3 +1,6 @@
+// The file services on DOS (Files and directories in services.h): Find
+// First and Find Next into the program's own disk transfer area, and
+// opening, creating, deleting, stamping and closing files by INT 21h.
 #include "dos/name_field.h"
 #include "dos/real/interrupts.h"
 #include "dos/services.h"

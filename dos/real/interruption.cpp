@@ -38,10 +38,6 @@ constexpr uint8_t BeingRemoved = 2;
 const char* guardedName;
 dos::Handle guardedHandle;
 
-// An Abort at a prompt ends the run with this status once the work file is
-// gone: the run has no result of its own to give.
-constexpr uint8_t AbortedExitStatus = 99;
-
 } // namespace
 
 namespace dos {
@@ -76,7 +72,8 @@ void EndAfterAbort()
     // DOS closes every handle that is still open when the process ends.
     endingAfterCall = nullptr;
     RemoveGuardedWorkFile();
-    dos::TerminateWithReturnCode(AbortedExitStatus);
+    // Once the work file is gone, the run has no result of its own to give.
+    dos::TerminateWithReturnCode(dos::FatalExitStatus);
 }
 
 // The hooks, and their installation, which keeps the vectors they replace.

@@ -1,3 +1,7 @@
+// The process and handle services on DOS (Process, Console and handles in
+// services.h): the version, the command tail and work area of the program
+// segment, the end of the run, and reads, writes, seeks and device
+// information on handles by INT 21h.
 #include "dos/real/interrupts.h"
 #include "dos/services.h"
 

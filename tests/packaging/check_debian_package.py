@@ -12,7 +12,14 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAMS = ("dateduel", "drvpeek", "gaptally", "inkready", "matchsum", "spanit", "wildroll")
+# The programs are the folders of tools/.
+PROGRAMS = tuple(
+    sorted(
+        entry.name
+        for entry in os.scandir(os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+        if entry.is_dir()
+    )
+)
 
 
 def fail(text):

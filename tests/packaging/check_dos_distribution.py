@@ -13,7 +13,14 @@ import sys
 import tempfile
 import zipfile
 
-PROGRAMS = ("DATEDUEL", "DRVPEEK", "GAPTALLY", "INKREADY", "MATCHSUM", "SPANIT", "WILDROLL")
+# The programs are the folders of tools/.
+PROGRAMS = tuple(
+    sorted(
+        entry.name.upper()
+        for entry in os.scandir(os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+        if entry.is_dir()
+    )
+)
 DOCUMENTS = ("README.TXT", "BLSAVE.BAT", "BLPRINT.BAT", "BLUPDATE.BAT", "LICENSE.TXT")
 DISKETTE_BYTES = 360 * 1024
 failures = []

@@ -41,7 +41,14 @@ BATCH_LINE_LIMIT = 127
 # The folder of C: that holds the batch files of the runs whose line is
 # longer than that (write_case_batch).
 LONG_LINES = "LONG"
-TOOLS = ("SPANIT", "GAPTALLY", "MATCHSUM", "DATEDUEL", "WILDROLL", "DRVPEEK", "INKREADY")
+# The programs that a case may run: the folders of tools/.
+TOOLS = tuple(
+    sorted(
+        entry.name.upper()
+        for entry in os.scandir(os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+        if entry.is_dir()
+    )
+)
 IMAGE_SIZES = (360, 720, 1440)
 NO_PRINTER = "none"
 # What drive-a and drive-b take besides an image: a drive with no diskette
@@ -242,8 +249,23 @@ def parse_entry(words, where):
     return [Entry("file", path, **options) for path in paths]
 
 
+@dataclass
+class Output:
+    """A named block of expected output, which a case's output line takes."""
+
+    name: str
+    stdout: bytes = b""
+
+
 def parse_file(path):
-    fixtures, cases = {}, []
+    fixtures, cases, _ = parse_blocks(path)
+    return fixtures, cases
+
+
+def parse_blocks(path):
+    """The fixtures, the cases and the named output blocks of a scenario
+    file."""
+    fixtures, cases, outputs = {}, [], {}
     current = None
     with open(path, encoding="latin-1") as source:
         lines = source.read().split("\n")
@@ -262,17 +284,29 @@ def parse_file(path):
                 if size not in IMAGE_SIZES:
                     raise ScenarioError(f"{where}: image size must be one of {IMAGE_SIZES}")
                 current = Fixture(words[1], size)
+            elif head == "output":
+                if len(words) != 2:
+                    raise ScenarioError(f"{where}: output NAME")
+                current = Output(words[1])
+            elif head == "use":
+                # The output blocks of another scenario file.
+                if len(words) != 2:
+                    raise ScenarioError(f"{where}: use FILE")
+                outputs.update(parse_blocks(os.path.join(os.path.dirname(os.path.abspath(path)), words[1]))[2])
+                continue
             elif head == "case":
                 current = Case(" ".join(words[1:]), where)
                 differing = None
                 # The changes read since the last run, for the next one.
                 changes = []
             else:
-                raise ScenarioError(f"{where}: expected fixture, image or case")
+                raise ScenarioError(f"{where}: expected fixture, image, output, use or case")
             continue
         if head == "end":
             if isinstance(current, Fixture):
                 fixtures[current.name] = current
+            elif isinstance(current, Output):
+                outputs[current.name] = current
             else:
                 end_case(current, changes)
                 cases.append(current)
@@ -281,11 +315,16 @@ def parse_file(path):
         if isinstance(current, Fixture):
             current.entries.extend(parse_entry(words, where))
             continue
+        if isinstance(current, Output):
+            if head not in ("line", "lines", "stdout"):
+                raise ScenarioError(f"{where}: an output block holds line, lines and stdout only")
+            current.stdout += output_bytes(head, words, where, outputs)
+            continue
         case = current
         run = case.runs[-1] if case.runs else None
         # Inside an "on" block, exit and output lines belong to the
         # platforms that block names.
-        if differing and head in ("exit", "line", "lines", "stdout"):
+        if differing and head in ("exit", "line", "lines", "stdout", "output"):
             if head == "exit" and run.batch and not any(p in BATCH_STATUS_PLATFORMS for p in differing_platforms):
                 raise ScenarioError(f"{where}: a batch file leaves an exit status only where COMMAND /C passes it"
                                     f" on: {', '.join(BATCH_STATUS_PLATFORMS)}")
@@ -295,9 +334,9 @@ def parse_file(path):
                 else:
                     if difference.stdout is None:
                         difference.stdout = b""
-                    difference.stdout += output_bytes(head, words, where)
+                    difference.stdout += output_bytes(head, words, where, outputs)
             continue
-        if head in ("exit", "line", "lines", "stdout", "on") and run is None:
+        if head in ("exit", "line", "lines", "stdout", "output", "on") and run is None:
             raise ScenarioError(f"{where}: {head} belongs to a run: run or batch first")
         change = " ".join(words[:2]).lower()
         if change in CHANGES:
@@ -330,8 +369,8 @@ def parse_file(path):
             changes, differing = [], None
         elif head == "exit":
             run.exit_status = int(words[1])
-        elif head in ("line", "lines", "stdout"):
-            run.stdout += output_bytes(head, words, where)
+        elif head in ("line", "lines", "stdout", "output"):
+            run.stdout += output_bytes(head, words, where, outputs)
         elif head in ("only", "not"):
             if len(words) < 3:
                 raise ScenarioError(f"{where}: {head} PLATFORMS \"REASON\"")
@@ -384,7 +423,7 @@ def parse_file(path):
     for name in (EMPTY_DRIVE, NO_DRIVE):
         if name in fixtures:
             raise ScenarioError(f"{path}: {name} names a drive without a diskette, not a fixture")
-    return fixtures, cases
+    return fixtures, cases, outputs
 
 
 def end_case(case, changes):
@@ -406,7 +445,11 @@ def end_case(case, changes):
                                 f" only {','.join(CHANGING_PLATFORMS)} \"REASON\"")
 
 
-def output_bytes(head, words, where):
+def output_bytes(head, words, where, outputs):
+    if head == "output":
+        if len(words) != 2 or words[1] not in outputs:
+            raise ScenarioError(f"{where}: no output block named {words[1] if len(words) > 1 else ''}")
+        return outputs[words[1]].stdout
     if head == "line":
         return expected_line(int(words[1]), words[2], where)
     if head == "lines":

@@ -1,11 +1,13 @@
 // The diskette drives on a POSIX host: the device or image behind A: and
-// B:, opened without blocking and read by offset.
+// B:, opened without blocking and read by offset; and the space of the
+// volume that holds the current directory, drive C:.
 #include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace dos::host::os {
@@ -60,6 +62,16 @@ bool DiskImageSize(File file, uint64_t& size)
     if (end < 0)
         return false;
     size = static_cast<uint64_t>(end);
+    return true;
+}
+
+bool HostSpace(char, uint64_t& totalBytes, uint64_t& freeBytes)
+{
+    struct statvfs status;
+    if (::statvfs(".", &status) != 0)
+        return false;
+    totalBytes = uint64_t { status.f_blocks } * status.f_frsize;
+    freeBytes = uint64_t { status.f_bavail } * status.f_frsize;
     return true;
 }
 

@@ -25,7 +25,7 @@ ErrorCode ErrorFromErrno(int error)
         return ErrorAccessDenied;
     case EMFILE:
     case ENFILE:
-        return 0x04; // too many open files
+        return ErrorTooManyOpenFiles;
     case EBADF:
         return ErrorInvalidHandle;
     case ENOMEM:
@@ -34,7 +34,7 @@ ErrorCode ErrorFromErrno(int error)
         return ErrorFileExists;
     case ENOSPC:
     case EDQUOT:
-        return 0x27; // disk full
+        return ErrorDiskFull;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:

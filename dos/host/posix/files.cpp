@@ -1,15 +1,12 @@
 // Files and handles on a POSIX host: opening, making and deleting entries
-// by name in a directory's descriptor, the transfers on a descriptor, the
-// local time and the space of the volume.
+// by name in a directory's descriptor, and the transfers on a descriptor.
 #include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace dos::host {
@@ -181,29 +178,6 @@ ErrorCode DuplicateStandard(Handle standard, File& file)
 ErrorCode OpenNull(bool reading, File& file)
 {
     return OpenAccepted(AT_FDCWD, "/dev/null", reading ? O_RDONLY : O_RDWR, 0, true, file);
-}
-
-bool LocalTime(int64_t seconds, CivilTime& civil)
-{
-    time_t moment = static_cast<time_t>(seconds);
-    struct tm local;
-    if (!localtime_r(&moment, &local))
-        return false;
-    civil = { local.tm_year + int64_t { 1900 }, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-        local.tm_sec };
-    return true;
-}
-
-int64_t Now() { return std::time(nullptr); }
-
-bool HostSpace(char, uint64_t& totalBytes, uint64_t& freeBytes)
-{
-    struct statvfs status;
-    if (::statvfs(".", &status) != 0)
-        return false;
-    totalBytes = uint64_t { status.f_blocks } * status.f_frsize;
-    freeBytes = uint64_t { status.f_bavail } * status.f_frsize;
-    return true;
 }
 
 // A POSIX host has no device names: the DOS view's table is the answer.

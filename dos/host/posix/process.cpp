@@ -1,24 +1,12 @@
-// The run on a POSIX host as a process: its start, its arguments, from
-// which the command tail is rebuilt, its environment and its end.
+// The run on a POSIX host as a process: its start, its environment and its
+// end. The arguments that its start keeps are the command tail's
+// (command_tail.cpp).
 #include "dos/host/os.h"
-#include "dos/host/posix/argument_tail.h"
 #include "dos/host/posix/posix.h"
 
 #include <cstdlib>
 
 namespace dos::host {
-namespace {
-
-int recordedCount = 0;
-char** recordedArguments = nullptr;
-
-} // namespace
-
-void posix::SetArguments(int argc, char** argv)
-{
-    recordedCount = argc;
-    recordedArguments = argv;
-}
 
 void os::StartRun(int argc, char** argv) { posix::SetArguments(argc, argv); }
 
@@ -32,31 +20,5 @@ bool os::Setting(const char* name, std::string& value)
 }
 
 void os::Exit(uint8_t code) { std::exit(code); }
-
-bool os::NamesMayBeQuoted() { return false; }
-
-int posix::TailOfArguments(int count, const char* const* arguments, char* text, int capacity)
-{
-    // DOS hands over what followed the program name, which as a rule starts
-    // with the blank in front of the first argument. A DOS command line ends
-    // at its CR, so a CR inside an argument ends the tail there, as if the
-    // line had been typed up to it.
-    int length = 0;
-    for (int index = 1; index < count; ++index) {
-        if (length < capacity)
-            text[length++] = ' ';
-        for (const char* argument = arguments[index]; *argument != '\0' && length < capacity; ++argument) {
-            if (*argument == '\r')
-                return length;
-            text[length++] = *argument;
-        }
-    }
-    return length;
-}
-
-int os::ReadCommandTail(char* text, int capacity)
-{
-    return posix::TailOfArguments(recordedCount, recordedArguments, text, capacity);
-}
 
 } // namespace dos::host

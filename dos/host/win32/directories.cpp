@@ -46,10 +46,7 @@ ErrorCode StatusOfPath(const std::wstring& path, EntryStatus& status)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        DWORD error = ::GetLastError();
-        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_NOT_READY)
-            return ErrorFromWin32(error);
-        return ErrorFileNotFound; // a name the directory does not hold, or cannot hold
+        return ErrorFromStatusByName(::GetLastError());
     }
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         FillFromAttributes(data.dwFileAttributes, uint64_t { data.nFileSizeHigh } << 32 | data.nFileSizeLow,
@@ -168,19 +165,7 @@ ErrorCode OpenReadable(std::wstring path, Directory& directory)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!::GetFileAttributesExW(LongPath(path, L"").c_str(), GetFileExInfoStandard, &data)) {
-        switch (::GetLastError()) {
-        case ERROR_NOT_READY:
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-        case ERROR_NETNAME_DELETED:
-        case ERROR_NETWORK_UNREACHABLE:
-        case ERROR_UNEXP_NET_ERR:
-        case ERROR_DEV_NOT_EXIST:
-        case ERROR_NO_MEDIA_IN_DRIVE:
-            return ErrorDriveNotReady;
-        default:
-            return ErrorPathNotFound;
-        }
+        return ErrorFromUnreadableDirectory(::GetLastError());
     }
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return ErrorPathNotFound;
@@ -288,15 +273,14 @@ ErrorCode Listing::Start(const Directory& directory)
     state->find = ::FindFirstFileExW(
         pattern.c_str(), FindExInfoStandard, &state->data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (state->find == INVALID_HANDLE_VALUE) {
-        DWORD error = ::GetLastError();
+        ErrorCode outcome = ErrorFromListing(::GetLastError());
         delete state;
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
+        if (outcome == Success) {
             // An empty listing: not even "." (a volume's root).
             state = new ListingState;
             state_ = state;
-            return Success;
         }
-        return error == ERROR_ACCESS_DENIED ? ErrorAccessDenied : ErrorPathNotFound;
+        return outcome;
     }
     state->pending = true;
     state_ = state;

@@ -9,29 +9,13 @@
 
 namespace dos::host::os {
 
+using win32::DiskErrorFromWin32;
+
 namespace {
 
 HANDLE HandleOf(File file) { return reinterpret_cast<HANDLE>(file); }
 
 bool IsRawDrive(const std::string& path) { return path.size() >= 6 && path.compare(0, 4, "\\\\.\\") == 0; }
-
-uint8_t DiskErrorFromWin32(DWORD error)
-{
-    switch (error) {
-    case ERROR_NOT_READY:
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_NO_MEDIA_IN_DRIVE:
-        return disk_error::NotReady;
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_HANDLE_EOF:
-    case ERROR_INVALID_PARAMETER:
-        return disk_error::SectorNotFound;
-    default:
-        return disk_error::GeneralFailure;
-    }
-}
 
 } // namespace
 
@@ -56,9 +40,7 @@ uint8_t OpenDiskImage(const std::string& path, File& file)
     HANDLE handle = ::CreateFileW(win32::WideOfPathText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = ::GetLastError();
-        // A directory named as the image is no volume at all.
-        return error == ERROR_ACCESS_DENIED ? disk_error::GeneralFailure : DiskErrorFromWin32(error);
+        return DiskErrorFromWin32(::GetLastError());
     }
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);

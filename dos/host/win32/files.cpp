@@ -98,11 +98,7 @@ Transfer Read(File file, void* bytes, size_t count)
 {
     DWORD got = 0;
     if (!::ReadFile(HandleOf(file), bytes, static_cast<DWORD>(count), &got, nullptr)) {
-        DWORD error = ::GetLastError();
-        // The far end of a pipe that has closed is the end of the input.
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-            return { Success, 0 };
-        return { ErrorFromWin32(error), 0 };
+        return { ErrorFromRead(::GetLastError()), 0 };
     }
     return { Success, got };
 }

@@ -22,8 +22,6 @@
 namespace dos::host::win32 {
 namespace {
 
-constexpr uint8_t FatalExitStatus = 99;
-
 // Uses nothing that could allocate: the message goes out by one write to
 // the handle that the system gave the run.
 template <std::size_t Size> [[noreturn]] void EndFatally(const char (&message)[Size])

@@ -1,6 +1,6 @@
 // What the parts of the Windows layer share: the one place where a Win32
-// error becomes a DOS error number, and the conversions between the DOS
-// view's name bytes and the UTF-16 names of the system.
+// error becomes a DOS error number (errors.cpp), and the conversions
+// between the DOS view's name bytes and the UTF-16 names of the system.
 #pragma once
 
 #include "dos/host/os.h"
@@ -15,6 +15,23 @@ namespace dos::host::win32 {
 
 // GetLastError's value as the DOS error number for the same failure.
 ErrorCode ErrorFromWin32(DWORD error);
+
+// The calls whose failures DOS tells apart from the general rule:
+// - a status by name: a name that the directory does not hold, or cannot
+//   hold, is not there (file not found), whatever the system says of it;
+// - a directory that cannot be opened: a volume that cannot be read (no
+//   medium in a card reader or CD drive, a network drive that is gone) is
+//   not ready, anything else is "path not found";
+// - a listing that cannot start: Success where the directory is only empty;
+// - a read: Success where the input has ended (a pipe whose writer closed).
+ErrorCode ErrorFromStatusByName(DWORD error);
+ErrorCode ErrorFromUnreadableDirectory(DWORD error);
+ErrorCode ErrorFromListing(DWORD error);
+ErrorCode ErrorFromRead(DWORD error);
+
+// GetLastError's value, after a failed open or read of a diskette's device
+// or image, as the disk error byte of INT 25h.
+uint8_t DiskErrorFromWin32(DWORD error);
 
 // The DOS view's bytes of a name as UTF-16: OEM code-page bytes, or a name
 // that starts with the odd-name mark and holds UTF-8. false when the bytes
