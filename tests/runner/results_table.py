@@ -35,7 +35,13 @@ def main():
         print("No scenario results were found.")
         return 0
     order = {platform: index for index, platform in enumerate(scenarios.PLATFORMS)}
-    keys = sorted(rows, key=lambda key: (order.get(key[0], len(order)), key[0], key[1]))
+
+    def rank(platform):
+        # The host programs of another processor (host-i686, host-s390x)
+        # stand beside the host's own.
+        return order.get(platform.split("-", 1)[0] if platform.startswith("host-") else platform, len(order))
+
+    keys = sorted(rows, key=lambda key: (rank(key[0]), key[0], key[1]))
     width = max(len(build) for _, build in keys)
     named = max([len("platform")] + [len(platform) for platform, _ in keys])
     print("Scenario cases")
@@ -45,7 +51,7 @@ def main():
         run = counts["passed"] + counts["failed"]
         print(f"{platform:<{named}} {build:<{width}} {run:>6} {counts['passed']:>7} {counts['failed']:>7}"
               f" {counts['skipped']:>8}")
-    for platform in sorted(reasons, key=lambda name: (order.get(name, len(order)), name)):
+    for platform in sorted(reasons, key=lambda name: (rank(name), name)):
         builds_of = [build for name, build in keys if name == platform]
         if len(builds_of) == 1:
             print(f"\nSkipped on {platform} ({builds_of[0]}), by reason:")

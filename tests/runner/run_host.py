@@ -18,7 +18,7 @@ HANG_LIMIT_SECONDS = 20
 OFFLINE_PRINTER = "/dev/full"
 
 
-def run_case(case, fixtures, programs, work):
+def run_case(case, fixtures, programs, work, emulator=None):
     if case.skip_reason("host"):
         return True, f"skip {case.source}: {case.title} (not on the host: {case.skip_reason('host')})"
     directory = os.path.join(work, "cwd")
@@ -56,10 +56,12 @@ def run_case(case, fixtures, programs, work):
             else:
                 drive = change.split()[1].upper()
                 env["BATCHLEVEL_DRIVE_" + drive] = os.path.join(work, "no-drive-" + drive.lower())
-        program = os.path.join(programs, run.program.lower())
+        program = [os.path.join(programs, run.program.lower())]
+        if emulator:
+            program = [emulator] + program
         try:
             result = subprocess.run(
-                [program] + scenarios.host_arguments(run.tail),
+                program + scenarios.host_arguments(run.tail),
                 cwd=directory,
                 env=env,
                 stdin=subprocess.DEVNULL,
@@ -90,18 +92,25 @@ def run_case(case, fixtures, programs, work):
     return ok, text
 
 
+def more_arguments(parser):
+    # A cross build's programs run through qemu-user; its results are that
+    # processor's, while the cases are those of the host.
+    parser.add_argument("--emulator", help="the program that runs the programs, for a build for another processor")
+    parser.add_argument("--platform", default="host", help="the platform the results are recorded under")
+
+
 def main():
-    arguments = scenarios.main_arguments(__doc__)
+    arguments = scenarios.main_arguments(__doc__, more_arguments)
     results = []
     for path in arguments.scenario_files:
         fixtures, cases = scenarios.parse_file(path)
         for case in cases:
             with scenarios.work_folder(arguments, prefix="batchlevel-host-") as work:
                 try:
-                    results.append(run_case(case, fixtures, arguments.programs, work))
+                    results.append(run_case(case, fixtures, arguments.programs, work, arguments.emulator))
                 except scenarios.ScenarioError as error:
                     results.append((False, f"FAIL {case.source}: {case.title}\n  {error}"))
-    scenarios.record_results(arguments, "host", results)
+    scenarios.record_results(arguments, arguments.platform, results)
     return scenarios.report(results)
 
 

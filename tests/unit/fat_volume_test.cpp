@@ -414,8 +414,11 @@ TEST_F(HandMadeVolume, ATableBeyondTheImageIsNotRead)
     bytes[0x0B] = 0x00, bytes[0x0C] = 0x10;
     bytes[0x13] = 0, bytes[0x14] = 0;
     bytes[0x16] = 0xFF, bytes[0x17] = 0xFF;
+    // The volume's sectors, a double word in the boot sector's byte order,
+    // little-endian, whatever the host's.
     uint32_t sectors = 1 + 0xFFFF + 1 + 60000;
-    std::memcpy(&bytes[0x20], &sectors, 4);
+    for (int index = 0; index < 4; ++index)
+        bytes[0x20 + index] = static_cast<uint8_t>(sectors >> 8 * index);
     bytes[0x1000] = 0xF8, bytes[0x1001] = 0xFF, bytes[0x1002] = 0xFF, bytes[0x1003] = 0xFF;
     bytes[0x1004] = 0x03, bytes[0x1005] = 0x00; // cluster 2 links to 3
     Write(bytes.size());

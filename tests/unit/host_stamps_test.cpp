@@ -1,6 +1,8 @@
 // DOS stamps of host times: the years and two-second steps that a DOS stamp
 // holds, and times too far off for the host's own calendar to show, which
 // still lie before 1980 or after 2107 by their sign. The tests run in UTC.
+// A time is the 64-bit count of seconds that the DOS view takes, whatever
+// the width of the host's time_t.
 #include "dos/host/stamps.h"
 #include "dos/services.h"
 
@@ -32,7 +34,7 @@ TEST(HostStamps, TimesOutsideTheDosYearsClampBySign)
 {
     struct Case {
         const char* title;
-        time_t seconds;
+        int64_t seconds;
         Shown shown;
     };
     const Case cases[] = {
@@ -41,10 +43,10 @@ TEST(HostStamps, TimesOutsideTheDosYearsClampBySign)
         { "the last even DOS second", 4'354'819'198, Latest },
         { "1970", 0, Earliest },
         { "2108", 4'354'819'200, Latest },
-        { "past what a year holds", time_t { 1 } << 62, Latest },
-        { "the largest time", std::numeric_limits<time_t>::max(), Latest },
-        { "before what a year holds", -(time_t { 1 } << 62), Earliest },
-        { "the smallest time", std::numeric_limits<time_t>::min(), Earliest },
+        { "past what a year holds", int64_t { 1 } << 62, Latest },
+        { "the largest time", std::numeric_limits<int64_t>::max(), Latest },
+        { "before what a year holds", -(int64_t { 1 } << 62), Earliest },
+        { "the smallest time", std::numeric_limits<int64_t>::min(), Earliest },
     };
     for (const Case& test : cases) {
         uint16_t date = 0, time = 0;
@@ -56,16 +58,20 @@ TEST(HostStamps, TimesOutsideTheDosYearsClampBySign)
 // The same through an open file, where the file system keeps such a time.
 TEST(HostStamps, AFileStampedFarInTheFutureShowsTheLatestStamp)
 {
+    constexpr int64_t Far = int64_t { 1 } << 62;
+    if (Far > std::numeric_limits<time_t>::max())
+        GTEST_SKIP() << "the host's time_t holds no time of 2^62 seconds";
+    const auto far = static_cast<time_t>(Far);
     char pattern[] = "/dev/shm/host_stamps_test.XXXXXX";
     int made = ::mkstemp(pattern);
     if (made < 0)
         GTEST_SKIP() << "no /dev/shm";
     ::close(made);
     std::string path = pattern;
-    struct timespec far[2] = { { time_t { 1 } << 62, 0 }, { time_t { 1 } << 62, 0 } };
+    struct timespec times[2] = { { far, 0 }, { far, 0 } };
     struct stat status;
-    if (::utimensat(AT_FDCWD, path.c_str(), far, 0) != 0 || ::stat(path.c_str(), &status) != 0
-        || status.st_mtime != time_t { 1 } << 62) {
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || ::stat(path.c_str(), &status) != 0
+        || status.st_mtime != far) {
         ::unlink(path.c_str());
         GTEST_SKIP() << "the file system does not keep a time of 2^62 seconds";
     }

@@ -7,6 +7,16 @@
 #include "dos/services.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+// Without 64-bit types a file of 2 GiB or more, an inode number past 2^32
+// or a time after 2038 makes every call about that file fail: the build
+// asks for them (_FILE_OFFSET_BITS=64 and _TIME_BITS=64 on a 32-bit
+// processor), and no build may lose them.
+static_assert(sizeof(off_t) >= 8, "the layer needs 64-bit file offsets: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(ino_t) >= 8, "the layer needs 64-bit inode numbers: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) >= 8, "the layer needs 64-bit times: build with _TIME_BITS=64");
 
 namespace dos::host::posix {
 
