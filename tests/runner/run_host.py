@@ -59,7 +59,7 @@ def run_case(case, fixtures, programs, work):
         program = os.path.join(programs, run.program.lower())
         try:
             result = subprocess.run(
-                [program] + scenarios.host_arguments(run.tail),
+                [program] + scenarios.host_arguments(run),
                 cwd=directory,
                 env=env,
                 stdin=subprocess.DEVNULL,
