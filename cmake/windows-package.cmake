@@ -1,6 +1,6 @@
 # The Windows build's package: batchlevel-VERSION-win64.zip, the seven
 # programs with README.TXT for Windows users, LICENSE.TXT and the example
-# batch files, every text with CR LF line ends, all in the one folder
+# batch files for cmd.exe, every text with CR LF line ends, all in the one folder
 # batchlevel-VERSION that the zip unpacks into. Each program carries a
 # version resource, which Explorer shows in its properties.
 set(windows_folder batchlevel-${PROJECT_VERSION})
@@ -63,7 +63,10 @@ END
   target_sources(${tool} PRIVATE ${resource})
 endforeach()
 
-file(GLOB example_batches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/*.BAT)
+# The example batch files for cmd.exe: the .CMD variants of the DOS ones,
+# which take a name with blanks in quotes. cmd.exe runs a .BAT before a
+# .CMD of the same name, so the DOS texts stay out.
+file(GLOB example_batches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/*.CMD)
 set(windows_texts)
 foreach(source IN LISTS example_batches ITEMS ${CMAKE_CURRENT_SOURCE_DIR}/dist/WINDOWS.TXT
                                               ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)

@@ -327,7 +327,7 @@ def parse_file(path):
                 raise ScenarioError(f"{where}: batch FILE [\"TAIL\"]")
             batch = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1]))
             program = os.path.basename(batch).upper()
-            if not program.endswith(".BAT") or not os.path.isfile(batch):
+            if not program.endswith((".BAT", ".CMD")) or not os.path.isfile(batch):
                 raise ScenarioError(f"{where}: no batch file {words[1]}")
             case.runs.append(Run(program, words[2] if len(words) > 2 else "", batch, changes=changes))
             changes, differing = [], None
@@ -359,8 +359,8 @@ def parse_file(path):
         elif head == "host-env":
             case.host_env[words[1]] = words[2]
         elif head == "windows-drive":
-            if len(words) != 2 or len(words[1]) != 1 or not "D" <= words[1].upper() <= "Y":
-                raise ScenarioError(f"{where}: windows-drive LETTER, a letter from D to Y")
+            if len(words) != 2 or len(words[1]) != 1 or not ("D" <= words[1].upper() <= "Y" or words[1].upper() == "A"):
+                raise ScenarioError(f"{where}: windows-drive LETTER, A or a letter from D to Y")
             case.windows_drive = words[1].upper()
         elif head == "absent":
             case.absent.append(words[1])
@@ -388,6 +388,9 @@ def parse_file(path):
                                     f" {EMPTY_DRIVE} or {NO_DRIVE}")
         if case.drive_a == NO_DRIVE and case.drive_b not in (None, NO_DRIVE):
             raise ScenarioError(f"{case.source}: a machine without drive A has no drive B")
+        if any(run.program.endswith(".CMD") for run in case.runs) and any(
+                platform not in case.skipped for platform in PLATFORMS if platform != "windows"):
+            raise ScenarioError(f"{case.source}: a .CMD batch file runs in cmd.exe alone: only windows")
         if any(run.host_args is not None for run in case.runs) and any(
                 platform not in case.skipped for platform in PLATFORMS if platform != "host"):
             raise ScenarioError(f"{case.source}: host-args hands over arguments, which only the host has: only host")
