@@ -3,10 +3,10 @@
 # batch files for cmd.exe, every text with CR LF line ends, all in the one folder
 # batchlevel-VERSION that the zip unpacks into. Each program carries a
 # version resource, which Explorer shows in its properties.
-set(windows_folder batchlevel-${PROJECT_VERSION})
+set(windows_folder batchlevel-${BATCHLEVEL_VERSION})
 set(windows_stage ${CMAKE_BINARY_DIR}/package)
 set(windows_root ${windows_stage}/${windows_folder})
-set(windows_zip ${CMAKE_BINARY_DIR}/batchlevel-${PROJECT_VERSION}-win64.zip)
+set(windows_zip ${CMAKE_BINARY_DIR}/batchlevel-${BATCHLEVEL_VERSION}-win64.zip)
 
 # The version resource of each program: the project version as numbers and
 # as text, the program's name and what it tells, and the licence's
@@ -46,12 +46,12 @@ BEGIN
     BEGIN
       VALUE "CompanyName", "the batchlevel authors"
       VALUE "FileDescription", "@description@"
-      VALUE "FileVersion", "@PROJECT_VERSION@"
+      VALUE "FileVersion", "@BATCHLEVEL_VERSION@"
       VALUE "InternalName", "@windows_name@"
       VALUE "LegalCopyright", "@copyright_line@, MIT License"
       VALUE "OriginalFilename", "@windows_name@.EXE"
       VALUE "ProductName", "batchlevel"
-      VALUE "ProductVersion", "@PROJECT_VERSION@"
+      VALUE "ProductVersion", "@BATCHLEVEL_VERSION@"
     END
   END
   BLOCK "VarFileInfo"
@@ -79,7 +79,7 @@ foreach(source IN LISTS example_batches ITEMS ${CMAKE_CURRENT_SOURCE_DIR}/dist/W
   list(APPEND windows_texts ${windows_root}/${text_name})
   add_custom_command(OUTPUT ${windows_root}/${text_name}
                      COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DTARGET=${windows_root}/${text_name}
-                             -DPROJECT_VERSION=${PROJECT_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
+                             -DPROJECT_VERSION=${BATCHLEVEL_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake
                      DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake)
 endforeach()
@@ -105,5 +105,5 @@ add_custom_command(OUTPUT ${windows_zip}
                    COMMAND ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip ${windows_members}
                    WORKING_DIRECTORY ${windows_stage}
                    DEPENDS ${windows_programs} ${windows_texts}
-                   COMMENT "Making the Windows package batchlevel-${PROJECT_VERSION}-win64.zip")
+                   COMMENT "Making the Windows package batchlevel-${BATCHLEVEL_VERSION}-win64.zip")
 add_custom_target(distribution ALL DEPENDS ${windows_zip})

@@ -22,7 +22,7 @@ ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll"}
 def version_problems(name, resource, version):
     """What the version resource that windres read back lacks."""
     problems = []
-    numbers = ", ".join(version.split(".") + ["0"])
+    numbers = ", ".join(version.split("-")[0].split(".") + ["0"])
     for line in (f"FILEVERSION {numbers}", f"PRODUCTVERSION {numbers}", f'"FileVersion", "{version}"',
                  f'"ProductVersion", "{version}"', '"ProductName", "batchlevel"', f'"OriginalFilename", "{name}"'):
         if line not in resource:
