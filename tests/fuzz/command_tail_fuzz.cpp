@@ -133,8 +133,8 @@ void CheckWindows(uint8_t shape, int capacity, std::u16string_view units)
     Require(WindowsTail(line + std::u16string(1, u'\0') + u" more", capacity) == ExpectedTail(rest, capacity));
 }
 
-std::string PosixTail(const std::vector<std::string>& arguments, int capacity,
-    posix::ArgumentBlanks blanks = posix::ArgumentBlanks::Text)
+std::string PosixTail(
+    const std::vector<std::string>& arguments, int capacity, posix::ArgumentBlanks blanks = posix::ArgumentBlanks::Text)
 {
     // Each argument and the list in buffers of exactly their length.
     std::vector<std::unique_ptr<char[]>> copies;
