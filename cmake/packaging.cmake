@@ -2,6 +2,8 @@
 # and their manual pages and makes the Debian package from that install;
 # the DOS build makes the distribution diskette and the FreeDOS package.
 
+# The newest release and its date, which the pages and packages carry.
+set(BATCHLEVEL_RELEASE 1.0.0)
 set(BATCHLEVEL_RELEASE_DATE 2026-12-22)
 
 if(BATCHLEVEL_TARGET STREQUAL "host")
@@ -73,7 +75,12 @@ if(BATCHLEVEL_TARGET STREQUAL "host")
   # The Debian revision 1 of this release; the changelog's date is the
   # release date at noon.
   set(BATCHLEVEL_DEBIAN_REVISION 1)
-  set(BATCHLEVEL_DEBIAN_VERSION ${PROJECT_VERSION}-${BATCHLEVEL_DEBIAN_REVISION})
+  set(BATCHLEVEL_DEBIAN_VERSION ${BATCHLEVEL_DEBIAN_UPSTREAM}-${BATCHLEVEL_DEBIAN_REVISION})
+  if(BATCHLEVEL_PRERELEASE)
+    set(BATCHLEVEL_DEBIAN_CHANGES "A development build after ${BATCHLEVEL_RELEASE}, not a release: CHANGELOG.md\n    lists its changes.")
+  else()
+    set(BATCHLEVEL_DEBIAN_CHANGES "The first release: matchsum, wildroll, dateduel, drvpeek, inkready,\n    spanit and gaptally with their manual pages.")
+  endif()
   execute_process(COMMAND date -u -R -d "${BATCHLEVEL_RELEASE_DATE} 12:00:00" OUTPUT_VARIABLE BATCHLEVEL_CHANGELOG_DATE
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(debian_doc ${CMAKE_BINARY_DIR}/debian)
@@ -92,7 +99,7 @@ if(BATCHLEVEL_TARGET STREQUAL "host")
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME batchlevel)
-  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VERSION ${BATCHLEVEL_DEBIAN_UPSTREAM})
   set(CPACK_PACKAGE_VENDOR "the batchlevel authors")
   set(CPACK_PACKAGE_CONTACT ${BATCHLEVEL_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BATCHLEVEL_MAINTAINER})
@@ -151,7 +158,7 @@ foreach(text IN LISTS dos_texts)
   list(APPEND doc_files ${doc_dir}/${text})
   add_custom_command(OUTPUT ${doc_dir}/${text}
                      COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/dist/${text} -DTARGET=${doc_dir}/${text}
-                             -DPROJECT_VERSION=${PROJECT_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
+                             -DPROJECT_VERSION=${BATCHLEVEL_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake
                      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/${text} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake)
 endforeach()
@@ -163,7 +170,7 @@ add_custom_command(OUTPUT ${doc_dir}/LICENSE.TXT
 set(lsm_file ${package_root}/APPINFO/BATCHLVL.LSM)
 add_custom_command(OUTPUT ${lsm_file}
                    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/dist/BATCHLVL.LSM -DTARGET=${lsm_file}
-                           -DPROJECT_VERSION=${PROJECT_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
+                           -DPROJECT_VERSION=${BATCHLEVEL_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
                            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake
                    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/BATCHLVL.LSM ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake)
 

@@ -1,12 +1,12 @@
 # The Windows build's package: batchlevel-VERSION-win64.zip, the seven
 # programs with README.TXT for Windows users, LICENSE.TXT and the example
-# batch files, every text with CR LF line ends, all in the one folder
+# batch files for cmd.exe, every text with CR LF line ends, all in the one folder
 # batchlevel-VERSION that the zip unpacks into. Each program carries a
 # version resource, which Explorer shows in its properties.
-set(windows_folder batchlevel-${PROJECT_VERSION})
+set(windows_folder batchlevel-${BATCHLEVEL_VERSION})
 set(windows_stage ${CMAKE_BINARY_DIR}/package)
 set(windows_root ${windows_stage}/${windows_folder})
-set(windows_zip ${CMAKE_BINARY_DIR}/batchlevel-${PROJECT_VERSION}-win64.zip)
+set(windows_zip ${CMAKE_BINARY_DIR}/batchlevel-${BATCHLEVEL_VERSION}-win64.zip)
 
 # The version resource of each program: the project version as numbers and
 # as text, the program's name and what it tells (the line of its folder's
@@ -40,12 +40,12 @@ BEGIN
     BEGIN
       VALUE "CompanyName", "the batchlevel authors"
       VALUE "FileDescription", "@description@"
-      VALUE "FileVersion", "@PROJECT_VERSION@"
+      VALUE "FileVersion", "@BATCHLEVEL_VERSION@"
       VALUE "InternalName", "@windows_name@"
       VALUE "LegalCopyright", "@copyright_line@, MIT License"
       VALUE "OriginalFilename", "@windows_name@.EXE"
       VALUE "ProductName", "batchlevel"
-      VALUE "ProductVersion", "@PROJECT_VERSION@"
+      VALUE "ProductVersion", "@BATCHLEVEL_VERSION@"
     END
   END
   BLOCK "VarFileInfo"
@@ -57,7 +57,10 @@ END
   target_sources(${tool} PRIVATE ${resource})
 endforeach()
 
-file(GLOB example_batches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/*.BAT)
+# The example batch files for cmd.exe: the .CMD variants of the DOS ones,
+# which take a name with blanks in quotes. cmd.exe runs a .BAT before a
+# .CMD of the same name, so the DOS texts stay out.
+file(GLOB example_batches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/*.CMD)
 set(windows_texts)
 foreach(source IN LISTS example_batches ITEMS ${CMAKE_CURRENT_SOURCE_DIR}/dist/WINDOWS.TXT
                                               ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
@@ -70,7 +73,7 @@ foreach(source IN LISTS example_batches ITEMS ${CMAKE_CURRENT_SOURCE_DIR}/dist/W
   list(APPEND windows_texts ${windows_root}/${text_name})
   add_custom_command(OUTPUT ${windows_root}/${text_name}
                      COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DTARGET=${windows_root}/${text_name}
-                             -DPROJECT_VERSION=${PROJECT_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
+                             -DPROJECT_VERSION=${BATCHLEVEL_VERSION} -DBATCHLEVEL_RELEASE_DATE=${BATCHLEVEL_RELEASE_DATE}
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake
                      DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/dos-text.cmake)
 endforeach()
@@ -96,5 +99,5 @@ add_custom_command(OUTPUT ${windows_zip}
                    COMMAND ${CMAKE_COMMAND} -E tar cf ${windows_zip} --format=zip ${windows_members}
                    WORKING_DIRECTORY ${windows_stage}
                    DEPENDS ${windows_programs} ${windows_texts}
-                   COMMENT "Making the Windows package batchlevel-${PROJECT_VERSION}-win64.zip")
+                   COMMENT "Making the Windows package batchlevel-${BATCHLEVEL_VERSION}-win64.zip")
 add_custom_target(distribution ALL DEPENDS ${windows_zip})

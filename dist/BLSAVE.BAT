@@ -16,6 +16,9 @@ IF NOT ERRORLEVEL 10 GOTO NOTFOUND
 DRVPEEK
 IF ERRORLEVEL 7 GOTO NOTFOUND
 REM Highest status first: IF ERRORLEVEL n holds for n and all above it.
+REM Some machines, QEMU's among them, fail the read of an empty drive at
+REM once, which DOS reports as a diskette that cannot be read (4), not as
+REM a drive that is not ready (5): this then asks to format it.
 IF ERRORLEVEL 6 GOTO NODRIVE
 IF ERRORLEVEL 5 GOTO NOTREADY
 IF ERRORLEVEL 4 GOTO UNREADABLE

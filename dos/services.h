@@ -138,14 +138,15 @@ struct RawTail {
 };
 RawTail GetCommandTail();
 
-// Whether the system's users write a name that holds blanks in double
-// quotes, as cmd.exe's do: there a word of the parameter that begins with a
-// quote runs to the blank after its closing quote, blanks inside the quotes
-// and no quote kept. A blank inside such a word travels to the services as
-// QuotedBlank, which no name holds, so that a name still ends at its first
-// blank; the services make it a blank again.
-bool NamesMayBeQuoted();
-constexpr char QuotedBlank = '\x1F';
+// The command tail as the system's users write names in it, for the tools
+// that take names; on DOS the command tail itself. A blank that belongs to
+// a name there travels as NameBlank, which no name holds, so that a name
+// still ends at its first blank; the services make it a blank again. On
+// Windows a quote anywhere in a word opens or closes a quoted stretch whose
+// blanks belong to the word, and the quotes are gone, as cmd.exe reads a
+// name; on a POSIX host each argument is one name, as the shell handed it.
+RawTail GetNameTail();
+constexpr char NameBlank = '\x1F';
 
 // The memory that lies between the program's data and its stack, for the
 // one tool that keeps a work area. size is 0 when there is none to be had.

@@ -31,13 +31,10 @@ bool StandardOutputIsConsole()
     return standardOutputKind == OutputKind::Console;
 }
 
-} // namespace
-
-void ReadCommandTail(CommandTail& tail)
+void FillTail(CommandTail& tail, dos::RawTail raw)
 {
     for (char& position : tail.TailText)
         position = Blank;
-    auto raw = dos::GetCommandTail();
     tail.TailLength[0] = 0;
     tail.TailLength[1] = raw.count;
     // The count and its CR may run past the record when the tail is longer
@@ -48,6 +45,12 @@ void ReadCommandTail(CommandTail& tail)
     for (int index = 0; index < copied; ++index)
         tail.TailText[index] = raw.text[index];
 }
+
+} // namespace
+
+void ReadCommandTail(CommandTail& tail) { FillTail(tail, dos::GetCommandTail()); }
+
+void ReadNameTail(CommandTail& tail) { FillTail(tail, dos::GetNameTail()); }
 
 void DisplayLine(const char* field, uint16_t width)
 {

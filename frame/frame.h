@@ -25,6 +25,10 @@ using ReturnCode = int16_t;
 
 void ReadCommandTail(CommandTail& tail);
 
+// The same record filled from the tail as the system's users write names in
+// it (dos::GetNameTail), for the tools that take names.
+void ReadNameTail(CommandTail& tail);
+
 // Writes the width characters of field, then CR LF, to standard output.
 void DisplayLine(const char* field, uint16_t width);
 

@@ -1,54 +1,6 @@
 #include "frame/words.h"
 
-#include "dos/services.h"
-
 namespace frame {
-namespace {
-
-constexpr char Quote = '"';
-
-// Where names with blanks are written in double quotes, a word that begins
-// with a quote keeps the blanks inside its quotes: each becomes QuotedBlank,
-// so that the split below, which cuts at blanks and collapses their runs,
-// leaves them alone. Every quote of such a word toggles, and the word ends
-// at a blank outside the quotes; a quote that never closes takes the rest
-// of the tail. A quote inside a word that began otherwise is a byte of it.
-void KeepQuotedBlanks(CommandTail& tail)
-{
-    bool wordStart = true;
-    bool inQuotedWord = false;
-    bool quoted = false;
-    for (char& character : tail.TailText) {
-        if (character == CarriageReturn)
-            break;
-        if (inQuotedWord) {
-            if (character == Quote)
-                quoted = !quoted;
-            else if (character == Blank && quoted)
-                character = dos::QuotedBlank;
-            else if (character == Blank)
-                inQuotedWord = false;
-        } else if (character != Blank && wordStart && character == Quote) {
-            inQuotedWord = quoted = true;
-        }
-        wordStart = character == Blank;
-    }
-}
-
-// A word that began with a quote without its quotes, blank-filled.
-void RemoveQuotes(char (&word)[WordWidth])
-{
-    if (word[0] != Quote)
-        return;
-    int kept = 0;
-    for (char character : word)
-        if (character != Quote)
-            word[kept++] = character;
-    while (kept < WordWidth)
-        word[kept++] = Blank;
-}
-
-} // namespace
 
 bool FieldIsBlank(const char* field, int width)
 {
@@ -67,9 +19,6 @@ SplitOutcome SplitParameter(CommandTail& tail, ParamWords& words)
     int16_t nextPosition = 0;
     int16_t writePosition = 0;
     bool tailBlank = FieldIsBlank(tail.TailText, TailWidth);
-    bool quotedNames = dos::NamesMayBeQuoted();
-    if (quotedNames)
-        KeepQuotedBlanks(tail);
 
     if (!tailBlank) {
         while (text(readPosition) == Blank)
@@ -112,8 +61,6 @@ SplitOutcome SplitParameter(CommandTail& tail, ParamWords& words)
         for (int index = 0; index < length && index < WordWidth; ++index)
             word[index] = text(position + index);
         position += length + 1;
-        if (quotedNames)
-            RemoveQuotes(word);
     }
 
     return { tailBlank, readPosition };

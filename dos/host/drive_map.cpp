@@ -38,7 +38,14 @@ bool DisketteDrivePresent(char letter)
     return !path.empty() && os::DiskettePresent(path);
 }
 
-int DisketteDriveCount() { return (DisketteDrivePresent('A') ? 1 : 0) + (DisketteDrivePresent('B') ? 1 : 0); }
+int DisketteDriveCount()
+{
+    // DOS counts diskette drives from A: a machine with drive B has two,
+    // whatever stands behind A.
+    if (DisketteDrivePresent('B'))
+        return 2;
+    return DisketteDrivePresent('A') ? 1 : 0;
+}
 
 uint8_t ReadDisketteBytes(char letter, uint64_t offset, void* buffer, size_t count)
 {

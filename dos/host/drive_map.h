@@ -33,7 +33,9 @@ std::string DiskettePath(char letter);
 // Whether a device or image exists behind diskette drive A or B.
 bool DisketteDrivePresent(char letter);
 
-// How many of A: and B: have a device or image behind them (0 to 2).
+// How many diskette drives the machine has, as DOS counts them: 2 where a
+// device or image exists behind B:, else 1 where one exists behind A:, else
+// 0.
 int DisketteDriveCount();
 
 // The error bytes a failed sector read reports, as INT 25h reports them.

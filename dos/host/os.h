@@ -260,14 +260,18 @@ int64_t Now();
 
 // --- The command tail: command_tail.cpp ----------------------------------
 
-// Whether the system's users write a name with blanks in double quotes, as
-// cmd.exe's do; a POSIX shell takes the quotes away itself.
-bool NamesMayBeQuoted();
-
 // The command tail as the system hands it to a DOS program: the text after
 // the program's name, from the blank that ends the name on, in DOS bytes; at
 // most capacity bytes, up to the first CR. Returns the count.
 int ReadCommandTail(char* text, int capacity);
+
+// The same tail as the system's users write names in it: each blank that
+// belongs to a name is NameBlank (dos/services.h). On Windows a quote
+// anywhere in a word opens or closes a quoted stretch, whose blanks belong
+// to the word, and is dropped; a quote that never closes runs to the end of
+// the tail. On a POSIX host each argument is one name. The tail is cut at
+// capacity before the quotes go, as the system cuts the line as typed.
+int ReadNameTail(char* text, int capacity);
 
 // --- Endings from outside: endings.cpp -----------------------------------
 //

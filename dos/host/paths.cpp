@@ -44,11 +44,11 @@ ErrorCode SplitField(const char* field, char (&name)[MaxNameLength + 1], SplitNa
 {
     if (!CopyNameField(field, name))
         return ErrorPathNotFound;
-    // A blank of a quoted name is a blank of the name again.
-    if (NamesMayBeQuoted())
-        for (char& byte : name)
-            if (byte == QuotedBlank)
-                byte = ' ';
+    // A blank that the name tail kept as the name's own is a blank of the
+    // name again.
+    for (char& byte : name)
+        if (byte == NameBlank)
+            byte = ' ';
     Split(name, split);
     if (split.kind == DriveKind::Invalid)
         return ErrorInvalidDrive;

@@ -64,6 +64,14 @@ RawTail GetCommandTail()
     return { static_cast<uint8_t>(count), text };
 }
 
+RawTail GetNameTail()
+{
+    static char text[LongestTail + 1];
+    int count = os::ReadNameTail(text, LongestTail);
+    text[count] = '\r';
+    return { static_cast<uint8_t>(count), text };
+}
+
 WorkArea GetWorkArea()
 {
     static uint8_t area[BATCHLEVEL_HOST_WORK_AREA];
@@ -83,8 +91,6 @@ void TerminateWithReturnCode(uint8_t code)
     FlushStandardOutput();
     os::Exit(code);
 }
-
-bool NamesMayBeQuoted() { return os::NamesMayBeQuoted(); }
 
 // A pending Ctrl-C reaches the ending handler, which ends the run.
 void CheckStandardInputStatus() { }

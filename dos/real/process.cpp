@@ -48,9 +48,6 @@ DosVersion GetDosVersion()
     return { static_cast<uint8_t>(registers.ax), static_cast<uint8_t>(registers.ax >> 8) };
 }
 
-// On DOS a quote is a byte like any other.
-bool NamesMayBeQuoted() { return false; }
-
 RawTail GetCommandTail()
 {
     auto* prefix = reinterpret_cast<const char*>(static_cast<uintptr_t>(TailOffset));
@@ -58,6 +55,9 @@ RawTail GetCommandTail()
     asm volatile("movb (%%bx), %0" : "=q"(count) : "b"(TailOffset) : "memory");
     return { count, prefix + 1 };
 }
+
+// On DOS a name holds no blank, and a quote is a byte like any other.
+RawTail GetNameTail() { return GetCommandTail(); }
 
 WorkArea GetWorkArea()
 {

@@ -6,6 +6,7 @@
 // the arguments, parted by zero bytes.
 #include "dos/host/posix/argument_tail.h"
 #include "dos/host/win32/tail_text.h"
+#include "dos/services.h"
 #include "require.h"
 #include "test_code_page.h"
 
@@ -34,6 +35,27 @@ std::string WindowsTail(std::u16string_view line, int capacity)
     int count = win32::TailOfCommandLine({ units.get(), line.size() }, codePage, text.get(), capacity);
     Require(count >= 0 && count <= capacity);
     return std::string(text.get(), count);
+}
+
+// The tail as names are written in it: the typed tail without its quotes,
+// each blank between an odd and an even quote a blank of the name.
+std::string WindowsNameTail(std::u16string_view line, int capacity)
+{
+    std::unique_ptr<char16_t[]> units(new char16_t[line.size()]);
+    line.copy(units.get(), line.size());
+    std::unique_ptr<char[]> text(new char[capacity]);
+    int count = win32::NameTailOfCommandLine({ units.get(), line.size() }, codePage, text.get(), capacity);
+    Require(count >= 0 && count <= capacity);
+    std::string expected;
+    bool quoted = false;
+    for (char byte : WindowsTail(line, capacity)) {
+        if (byte == '"')
+            quoted = !quoted;
+        else
+            expected += quoted && byte == ' ' ? dos::NameBlank : byte;
+    }
+    Require(std::string(text.get(), count) == expected);
+    return expected;
 }
 
 // What the tail holds for the text after the program's name: one byte for
@@ -106,11 +128,13 @@ void CheckWindows(uint8_t shape, int capacity, std::u16string_view units)
         break;
     }
     Require(WindowsTail(line, capacity) == ExpectedTail(rest, capacity));
+    WindowsNameTail(line, capacity);
     // The line ends at a zero unit.
     Require(WindowsTail(line + std::u16string(1, u'\0') + u" more", capacity) == ExpectedTail(rest, capacity));
 }
 
-std::string PosixTail(const std::vector<std::string>& arguments, int capacity)
+std::string PosixTail(
+    const std::vector<std::string>& arguments, int capacity, posix::ArgumentBlanks blanks = posix::ArgumentBlanks::Text)
 {
     // Each argument and the list in buffers of exactly their length.
     std::vector<std::unique_ptr<char[]>> copies;
@@ -122,7 +146,7 @@ std::string PosixTail(const std::vector<std::string>& arguments, int capacity)
         list[index] = copies.back().get();
     }
     std::unique_ptr<char[]> text(new char[capacity]);
-    int count = posix::TailOfArguments(static_cast<int>(arguments.size()), list.get(), text.get(), capacity);
+    int count = posix::TailOfArguments(static_cast<int>(arguments.size()), list.get(), text.get(), capacity, blanks);
     Require(count >= 0 && count <= capacity);
     return std::string(text.get(), count);
 }
@@ -144,6 +168,17 @@ void CheckPosix(int capacity, std::string_view bytes)
     // first CR and at the capacity.
     std::string tail = PosixTail(arguments, capacity);
     Require(tail == line.substr(0, line.find('\r')).substr(0, capacity));
+
+    // For names the same bytes, but each blank inside an argument is a
+    // blank of the name: only the blank in front of each argument parts two.
+    std::string names;
+    for (size_t index = 1; index < arguments.size(); ++index) {
+        names += ' ';
+        for (char byte : arguments[index])
+            names += byte == ' ' ? dos::NameBlank : byte;
+    }
+    Require(PosixTail(arguments, capacity, posix::ArgumentBlanks::OfNames)
+        == names.substr(0, line.find('\r')).substr(0, capacity));
 
     // The same line typed on Windows, where it is ASCII, gives the same
     // tail.

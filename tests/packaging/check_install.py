@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Installs a host build into an empty folder, as a user would, and checks
 what lands there: the seven programs, a manual page for each and the page
-on the host's DOS view, each page readable with man, and a program that
-runs from the installed place."""
+on the host's DOS view, each page readable with man, a program that runs
+from the installed place, and an uninstall by the install's manifest."""
 
 import argparse
 import os
@@ -62,7 +62,13 @@ def main():
         spanit = subprocess.run([os.path.join(prefix, "bin", "spanit"), "hello", "world"])
         if spanit.returncode != 11:
             fail(f"the installed spanit ended with {spanit.returncode}, expected 11")
-    print("ok   the install holds the programs and their pages, and they work from there")
+        # The uninstall that the README gives leaves no file behind.
+        subprocess.run("xargs rm -f < install_manifest.txt", shell=True, cwd=arguments.build, check=True)
+        left = sorted(os.path.relpath(os.path.join(root, name), prefix) for root, _, names in os.walk(prefix)
+                      for name in names)
+        if left:
+            fail(f"removing what install_manifest.txt lists leaves {left}")
+    print("ok   the install holds the programs and their pages, they work from there, and the manifest removes them")
 
 
 if __name__ == "__main__":

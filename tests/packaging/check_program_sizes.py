@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a program is larger than its limit: 64 KiB for each Windows
 .EXE, the size of a DOS program's whole segment, so that a change which
-pulls a library's bulk back into the programs is seen at once."""
+pulls a library's bulk back into the programs is seen at once; the DOS
+build gives the limit that the README states for its .COM programs."""
 
 import argparse
 import os

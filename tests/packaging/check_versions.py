@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that every place which states the release agrees with the newest
-entry of CHANGELOG.md: the CMake project's version and release date, the
+"""Checks that every place which states the version agrees with
+CHANGELOG.md: the CMake project's version, release and release date, the
 built manual pages' dates and footers, the built Debian changelog, and the
-FreeDOS package's LSM block as the DOS build writes it."""
+FreeDOS package's LSM block as the DOS build writes it. The dates are the
+newest release's. While CHANGELOG.md has an Unreleased section above that
+release, the version is a later one marked as no release (1.1.0-dev, and
+1.1.0~dev for Debian); without one, it is the release's own."""
 
 import argparse
 import datetime
@@ -16,13 +19,33 @@ import tempfile
 
 
 def changelog_release(source):
-    """The version and date of the newest entry of CHANGELOG.md."""
+    """The version and date of the newest release of CHANGELOG.md, and
+    whether an Unreleased section stands above it."""
+    unreleased = False
     with open(os.path.join(source, "CHANGELOG.md")) as handle:
         for line in handle:
+            unreleased = unreleased or re.match(r"## Unreleased\s*$", line) is not None
             found = re.match(r"## (\S+) - (\d{4}-\d{2}-\d{2})\s*$", line)
             if found:
-                return found.group(1), datetime.date.fromisoformat(found.group(2))
-    return None, None
+                return found.group(1), datetime.date.fromisoformat(found.group(2)), unreleased
+    return None, None, unreleased
+
+
+def numbers(version):
+    return tuple(int(part) for part in version.split("."))
+
+
+def version_problems(version, release, unreleased):
+    """Whether the build's version says what CHANGELOG.md says: a release's
+    own number, or a later one marked as no release."""
+    found = re.fullmatch(r"(\d+\.\d+\.\d+)(?:-([a-z]+))?", version)
+    if not found:
+        return [f"version {version} is not of the form X.Y.Z or X.Y.Z-dev"]
+    if not unreleased:
+        return [] if version == release else [f"version {version}, wanted the release's {release}"]
+    if not found.group(2) or numbers(found.group(1)) <= numbers(release):
+        return [f"version {version} for unreleased changes, wanted a later one than {release} with -dev"]
+    return []
 
 
 def page_problems(build, version, date):
@@ -50,8 +73,10 @@ def debian_problems(build, version, date):
         text = handle.read()
     problems = []
     heading = re.match(r"batchlevel \(([^)-]+)-[^)]+\)", text)
-    if not heading or heading.group(1) != version:
-        problems.append(f"changelog.Debian: first entry {heading.group(1) if heading else 'missing'}, wanted {version}")
+    # Debian sorts X.Y.Z~dev before X.Y.Z.
+    upstream = version.replace("-", "~", 1)
+    if not heading or heading.group(1) != upstream:
+        problems.append(f"changelog.Debian: first entry {heading.group(1) if heading else 'missing'}, wanted {upstream}")
     trailer = re.search(r"^ -- .*>  (.+)$", text, re.MULTILINE)
     stamp = email.utils.parsedate_to_datetime(trailer.group(1)).date() if trailer else None
     if stamp != date:
@@ -82,17 +107,19 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--cmake", required=True)
-    parser.add_argument("--version", required=True, help="the CMake project's version")
+    parser.add_argument("--version", required=True, help="the version that the build calls itself")
+    parser.add_argument("--release", required=True, help="the newest release that the build names")
     parser.add_argument("--release-date", required=True, help="the CMake project's release date, YYYY-MM-DD")
     arguments = parser.parse_args()
-    version, date = changelog_release(arguments.source)
-    if version is None:
+    release, date, unreleased = changelog_release(arguments.source)
+    if release is None:
         print("FAIL CHANGELOG.md has no entry of the form '## VERSION - YYYY-MM-DD'")
         return 1
-    print(f"CHANGELOG.md: {version} of {date}")
-    problems = []
-    if arguments.version != version:
-        problems.append(f"CMake project version {arguments.version}, wanted {version}")
+    print(f"CHANGELOG.md: {release} of {date}{', then unreleased changes' if unreleased else ''}")
+    version = arguments.version
+    problems = version_problems(version, release, unreleased)
+    if arguments.release != release:
+        problems.append(f"CMake release {arguments.release}, wanted {release}")
     if arguments.release_date != date.isoformat():
         problems.append(f"CMake release date {arguments.release_date}, wanted {date}")
     problems += page_problems(arguments.build, version, date)

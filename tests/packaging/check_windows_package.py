@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the Windows package: every built program with README.TXT,
-LICENSE.TXT and the example batch files in the one folder batchlevel-VERSION
-that the zip unpacks into, every text in CR LF lines, README.TXT with each
+LICENSE.TXT and the example batch files for cmd.exe (dist/*.CMD) in the one
+folder batchlevel-VERSION that the zip unpacks into, every text in CR LF
+lines of at most 79 characters, README.TXT with each
 program's exit table, programs that import no DLL beyond KERNEL32.dll and
 msvcrt.dll, which every Windows has, and a version resource in each program
 that gives the project's version and the program's own name."""
@@ -21,7 +22,7 @@ ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll"}
 def version_problems(name, resource, version):
     """What the version resource that windres read back lacks."""
     problems = []
-    numbers = ", ".join(version.split(".") + ["0"])
+    numbers = ", ".join(version.split("-")[0].split(".") + ["0"])
     for line in (f"FILEVERSION {numbers}", f"PRODUCTVERSION {numbers}", f'"FileVersion", "{version}"',
                  f'"ProductVersion", "{version}"', '"ProductName", "batchlevel"', f'"OriginalFilename", "{name}"'):
         if line not in resource:
@@ -42,17 +43,20 @@ def main():
     problems = []
     with zipfile.ZipFile(arguments.zip) as package, tempfile.TemporaryDirectory() as unpacked:
         names = set(package.namelist())
-        batches = {os.path.basename(p) for p in glob.glob(os.path.join(arguments.source, "dist", "*.BAT"))}
+        batches = {os.path.basename(p) for p in glob.glob(os.path.join(arguments.source, "dist", "*.CMD"))}
         wanted = {p.upper() + ".EXE" for p in arguments.programs} | {"README.TXT", "LICENSE.TXT"} | batches
         if names != {folder + name for name in wanted}:
             problems.append(f"members {sorted(names)}, wanted {sorted(wanted)} in {folder}")
         members = {name[len(folder):]: name for name in names if name.startswith(folder)}
         for name in sorted(members):
-            if not name.endswith((".TXT", ".BAT")):
+            if not name.endswith((".TXT", ".CMD")):
                 continue
             text = package.read(members[name])
             if re.search(rb"(?<!\r)\n", text) or not text.endswith(b"\r\n"):
                 problems.append(f"{name}: not in CR LF lines")
+            for number, line in enumerate(text.split(b"\r\n"), 1):
+                if len(line) > 79:
+                    problems.append(f"{name}: line {number} has {len(line)} characters, over 79")
         readme = package.read(members["README.TXT"]).decode("ascii") if "README.TXT" in members else ""
         for program in arguments.programs:
             if not re.search(rf"^{program.upper()}\b.*\n(?:.*\n)*? +0 ", readme, re.MULTILINE):

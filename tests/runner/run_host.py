@@ -61,7 +61,7 @@ def run_case(case, fixtures, programs, work, emulator=None):
             program = [emulator] + program
         try:
             result = subprocess.run(
-                program + scenarios.host_arguments(run.tail),
+                program + scenarios.host_arguments(run),
                 cwd=directory,
                 env=env,
                 stdin=subprocess.DEVNULL,

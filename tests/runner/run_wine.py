@@ -192,7 +192,13 @@ def run_file(path, programs, prefix, work):
             if run.batch:
                 scenarios.install_batch_file(case, run, directory)
         commands = case_commands(number, case, directory, images, out, work)
-        if case.windows_drive:
+        if case.windows_drive == "A":
+            # cmd.exe's own drive A: (what COPY writes to) is an empty folder
+            # of the case's, while the programs read the case's image there.
+            folder = directory + "-A"
+            os.makedirs(folder)
+            batches.append((("A", folder), commands))
+        elif case.windows_drive:
             batches.append(((case.windows_drive, directory), commands))
         else:
             batches[0][1].extend(commands)

@@ -94,6 +94,9 @@ class Run:
     differences: dict = field(default_factory=dict)
     # The changes made to the machine before this run, in their order.
     changes: list = field(default_factory=list)
+    # On the host: the arguments that a shell hands over, each whole, in
+    # place of the tail's pieces; None for those pieces.
+    host_args: list | None = None
 
     def expected(self, platform):
         """The exit status and the standard output this platform must give.
@@ -363,7 +366,7 @@ def parse_blocks(path):
                 raise ScenarioError(f"{where}: batch FILE [\"TAIL\"]")
             batch = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(path)), words[1]))
             program = os.path.basename(batch).upper()
-            if not program.endswith(".BAT") or not os.path.isfile(batch):
+            if not program.endswith((".BAT", ".CMD")) or not os.path.isfile(batch):
                 raise ScenarioError(f"{where}: no batch file {words[1]}")
             case.runs.append(Run(program, words[2] if len(words) > 2 else "", batch, changes=changes))
             changes, differing = [], None
@@ -388,11 +391,15 @@ def parse_blocks(path):
                     raise ScenarioError(f"{where}: a second difference for {platform}")
                 run.differences[platform] = Difference(words[2])
                 differing.append(run.differences[platform])
+        elif head == "host-args":
+            if run is None or run.batch or len(words) < 2:
+                raise ScenarioError(f"{where}: host-args \"ARGUMENT\" ... follows a run")
+            run.host_args = words[1:]
         elif head == "host-env":
             case.host_env[words[1]] = words[2]
         elif head == "windows-drive":
-            if len(words) != 2 or len(words[1]) != 1 or not "D" <= words[1].upper() <= "Y":
-                raise ScenarioError(f"{where}: windows-drive LETTER, a letter from D to Y")
+            if len(words) != 2 or len(words[1]) != 1 or not ("D" <= words[1].upper() <= "Y" or words[1].upper() == "A"):
+                raise ScenarioError(f"{where}: windows-drive LETTER, A or a letter from D to Y")
             case.windows_drive = words[1].upper()
         elif head == "absent":
             case.absent.append(words[1])
@@ -420,6 +427,12 @@ def parse_blocks(path):
                                     f" {EMPTY_DRIVE} or {NO_DRIVE}")
         if case.drive_a == NO_DRIVE and case.drive_b not in (None, NO_DRIVE):
             raise ScenarioError(f"{case.source}: a machine without drive A has no drive B")
+        if any(run.program.endswith(".CMD") for run in case.runs) and any(
+                platform not in case.skipped for platform in PLATFORMS if platform != "windows"):
+            raise ScenarioError(f"{case.source}: a .CMD batch file runs in cmd.exe alone: only windows")
+        if any(run.host_args is not None for run in case.runs) and any(
+                platform not in case.skipped for platform in PLATFORMS if platform != "host"):
+            raise ScenarioError(f"{case.source}: host-args hands over arguments, which only the host has: only host")
     for name in (EMPTY_DRIVE, NO_DRIVE):
         if name in fixtures:
             raise ScenarioError(f"{path}: {name} names a drive without a diskette, not a fixture")
@@ -529,13 +542,19 @@ def build_image(fixture, path, staging):
             run_tool(["mlabel", "-i", path, "::" + entry.path], env=env)
 
 
-def host_arguments(tail):
-    """The argument list that makes the host rebuild exactly this tail."""
-    if tail == "":
+def host_arguments(run):
+    """The argument list of a host run: its host-args, or the list that makes
+    the host rebuild exactly its tail. The host puts one blank in front of
+    each argument, so the tail's pieces between single blanks, empty ones
+    too, give back every run of blanks; and no argument holds a blank, which
+    the host would take as a blank of a name."""
+    if run.host_args is not None:
+        return run.host_args
+    if run.tail == "":
         return []
-    if tail[0] != " ":
+    if run.tail[0] != " ":
         raise ScenarioError("a tail without a leading blank cannot reach a host program")
-    return [tail[1:]]
+    return run.tail[1:].split(" ")
 
 
 def dos_command_line(run):

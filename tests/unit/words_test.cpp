@@ -82,36 +82,16 @@ TEST(SplitParameter, CutsTheTailIntoWords)
     }
 }
 
-// Where names with blanks are written in quotes (the Windows build), a word
-// that begins with a quote keeps its quoted blanks, as QuotedBlank, and
-// loses its quotes; elsewhere a quote is a byte like any other.
-TEST(SplitParameter, KeepsTheBlanksOfAQuotedName)
+// A blank that the name tail kept as a name's own is a byte of its word, not
+// a separator.
+TEST(SplitParameter, KeepsTheBlanksOfANameInItsWord)
 {
-    const std::string Q(1, dos::QuotedBlank);
-    const struct {
-        const char* title;
-        std::string typed;
-        std::vector<std::string> quoted; // the words where names may be quoted
-        std::vector<std::string> plain; // the words where they may not
-    } cases[] = {
-        { "a quoted name with blanks", " \"report  one.txt\" B.TXT", { "report" + Q + Q + "one.txt", "B.TXT" },
-            { "\"report", "one.txt\"", "B.TXT" } },
-        { "a quoted folder, the pattern behind", " \"My Documents\"\\*.DOC", { "My" + Q + "Documents\\*.DOC" },
-            { "\"My", "Documents\"\\*.DOC" } },
-        { "a quote that never closes", " \"A.TXT B.TXT", { "A.TXT" + Q + "B.TXT" }, { "\"A.TXT", "B.TXT" } },
-        { "empty quotes", " \"\" B.TXT", { "", "B.TXT" }, { "\"\"", "B.TXT" } },
-        { "a quote inside a word", " A\"B C\"D", { "A\"B", "C\"D" }, { "A\"B", "C\"D" } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
-        CommandTail tail = MakeTail(c.typed);
-        ParamWords words;
-        frame::SplitParameter(tail, words);
-        const auto& expected = dos::NamesMayBeQuoted() ? c.quoted : c.plain;
-        for (int index = 0; index < frame::WordCount; ++index)
-            EXPECT_EQ(WordText(words, index), index < static_cast<int>(expected.size()) ? expected[index] : "")
-                << "word " << index + 1;
-    }
+    const std::string N(1, dos::NameBlank);
+    CommandTail tail = MakeTail(" report" + N + N + "one.txt  B.TXT");
+    ParamWords words;
+    frame::SplitParameter(tail, words);
+    EXPECT_EQ(WordText(words, 0), "report" + N + N + "one.txt");
+    EXPECT_EQ(WordText(words, 1), "B.TXT");
 }
 
 // The compression works in the record itself: the words move to the front,

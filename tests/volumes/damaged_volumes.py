@@ -69,7 +69,9 @@ def main():
             # A key area of a few names makes WILDROLL sort through its work
             # file, so that the file exists while the volume is read.
             environment = dict(os.environ, BATCHLEVEL_DRIVE_A=made[image], BATCHLEVEL_HOST_WORK_AREA="64")
-            command = [os.path.join(arguments.programs, program)] + ([tail] if tail else [])
+            # One argument for each name, as a shell hands them over: an
+            # argument is one name to the host programs.
+            command = [os.path.join(arguments.programs, program)] + tail.split()
             try:
                 run = subprocess.run(command, cwd=here, env=environment, capture_output=True, timeout=HANG_LIMIT)
             except subprocess.TimeoutExpired:

@@ -77,7 +77,7 @@ ReturnCode ToolProcedure()
 {
     CommandTail tail;
     ParamWords words;
-    ReadCommandTail(tail);
+    ReadNameTail(tail);
     SplitParameter(tail, words);
 
     if (HelpRequested(words)) {

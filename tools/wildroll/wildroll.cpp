@@ -134,7 +134,7 @@ ReturnCode ToolProcedure()
 {
     CommandTail tail;
     ParamWords words;
-    ReadCommandTail(tail);
+    ReadNameTail(tail);
     if (SplitParameter(tail, words).TailBlank)
         return 0;
 

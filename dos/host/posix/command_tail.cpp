@@ -18,9 +18,7 @@ void posix::SetArguments(int argc, char** argv)
     recordedArguments = argv;
 }
 
-bool os::NamesMayBeQuoted() { return false; }
-
-int posix::TailOfArguments(int count, const char* const* arguments, char* text, int capacity)
+int posix::TailOfArguments(int count, const char* const* arguments, char* text, int capacity, ArgumentBlanks blanks)
 {
     // DOS hands over what followed the program name, which as a rule starts
     // with the blank in front of the first argument. A DOS command line ends
@@ -33,7 +31,7 @@ int posix::TailOfArguments(int count, const char* const* arguments, char* text, 
         for (const char* argument = arguments[index]; *argument != '\0' && length < capacity; ++argument) {
             if (*argument == '\r')
                 return length;
-            text[length++] = *argument;
+            text[length++] = *argument == ' ' && blanks == ArgumentBlanks::OfNames ? NameBlank : *argument;
         }
     }
     return length;
@@ -41,7 +39,14 @@ int posix::TailOfArguments(int count, const char* const* arguments, char* text, 
 
 int os::ReadCommandTail(char* text, int capacity)
 {
-    return posix::TailOfArguments(recordedCount, recordedArguments, text, capacity);
+    return posix::TailOfArguments(recordedCount, recordedArguments, text, capacity, posix::ArgumentBlanks::Text);
+}
+
+// A shell user's convention for a name is the argument: the shell has taken
+// its quotes away, and the blanks left in an argument are the name's own.
+int os::ReadNameTail(char* text, int capacity)
+{
+    return posix::TailOfArguments(recordedCount, recordedArguments, text, capacity, posix::ArgumentBlanks::OfNames);
 }
 
 } // namespace dos::host

@@ -10,14 +10,24 @@
 
 namespace dos::host::os {
 
-// cmd.exe's users write a name with blanks in double quotes.
-bool NamesMayBeQuoted() { return true; }
+namespace {
+
+std::u16string CommandLine()
+{
+    std::wstring_view line(::GetCommandLineW());
+    return std::u16string(line.begin(), line.end());
+}
+
+} // namespace
 
 int ReadCommandTail(char* text, int capacity)
 {
-    std::wstring_view line(::GetCommandLineW());
-    std::u16string units(line.begin(), line.end());
-    return win32::TailOfCommandLine(units, win32::OemCodePage(), text, capacity);
+    return win32::TailOfCommandLine(CommandLine(), win32::OemCodePage(), text, capacity);
+}
+
+int ReadNameTail(char* text, int capacity)
+{
+    return win32::NameTailOfCommandLine(CommandLine(), win32::OemCodePage(), text, capacity);
 }
 
 } // namespace dos::host::os

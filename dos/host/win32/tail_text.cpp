@@ -5,8 +5,11 @@
 // "C:\dir with blanks"\P.EXE and C:\dir" "with" "blanks\P.EXE are both
 // one name. The DOS tail is the rest, in the OEM code page (CP_OEMCP). No
 // argument list is rebuilt, so quotes, tabs and runs of blanks reach the
-// tool as typed.
+// tool as typed; the tools that take names read the names in that tail by
+// the same rule as the program's own name.
 #include "dos/host/win32/tail_text.h"
+
+#include "dos/services.h"
 
 #include <string>
 
@@ -21,18 +24,36 @@ constexpr char Unconvertible = '\x7F';
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// The rule by which cmd.exe reads a name, and the C runtime a program's own
+// name: a quote anywhere in a word opens or closes a quoted stretch, whose
+// blanks belong to the word, and is itself no part of it. One rule for the
+// program's name and for the names of its parameters, so that a name that
+// cmd.exe's DIR finds is one name to the programs too.
+class QuotedStretch {
+public:
+    // True for a quote, which opens or closes the stretch.
+    bool Toggles(char16_t unit)
+    {
+        if (unit != u'"')
+            return false;
+        inside = !inside;
+        return true;
+    }
+    bool Inside() const { return inside; }
+
+private:
+    bool inside = false;
+};
+
 // Where the program's name ends: at the first blank or tab outside quotes.
 // A quote that never closes takes the rest of the line into the name.
 size_t EndOfProgramName(std::u16string_view line)
 {
-    bool quoted = false;
+    QuotedStretch stretch;
     size_t at = 0;
-    for (; at < line.size(); ++at) {
-        if (line[at] == u'"')
-            quoted = !quoted;
-        else if (!quoted && (line[at] == u' ' || line[at] == u'\t'))
+    for (; at < line.size(); ++at)
+        if (!stretch.Toggles(line[at]) && !stretch.Inside() && (line[at] == u' ' || line[at] == u'\t'))
             break;
-    }
     return at;
 }
 
@@ -59,6 +80,20 @@ int TailOfCommandLine(std::u16string_view line, const CodePage& codePage, char* 
         text[count++] = byte;
     }
     return count;
+}
+
+int NameTailOfCommandLine(std::u16string_view line, const CodePage& codePage, char* text, int capacity)
+{
+    int count = TailOfCommandLine(line, codePage, text, capacity);
+    QuotedStretch stretch;
+    int kept = 0;
+    for (int at = 0; at < count; ++at) {
+        char byte = text[at];
+        if (stretch.Toggles(static_cast<unsigned char>(byte)))
+            continue;
+        text[kept++] = byte == ' ' && stretch.Inside() ? NameBlank : byte;
+    }
+    return kept;
 }
 
 } // namespace dos::host::win32

@@ -16,4 +16,10 @@ namespace dos::host::win32 {
 // Returns the count.
 int TailOfCommandLine(std::u16string_view line, const CodePage& codePage, char* text, int capacity);
 
+// The same tail as cmd.exe's users write names in it: cut at capacity as
+// typed, then each quote gone and each blank inside a quoted stretch
+// NameBlank; a quote that never closes runs to the end of the tail. Returns
+// the count.
+int NameTailOfCommandLine(std::u16string_view line, const CodePage& codePage, char* text, int capacity);
+
 } // namespace dos::host::win32
