@@ -22,6 +22,7 @@
 #include "dos/host/lookup.h"
 
 #include <cstring>
+#include <utility>
 
 namespace dos::host {
 namespace {
@@ -62,19 +63,45 @@ bool EqualIgnoringCase(std::string_view host, std::string_view upper)
 // under one name). They stay unseen by lookups for the rest of the run, so
 // that the name is free after its Delete as it is on DOS, and a file of the
 // user's that DOS could not see is neither met by Create New nor deleted in
-// its turn. A run deletes few names; past the limit, further spellings show.
-struct Identity {
-    uint64_t parts[2];
+// its turn.
+//
+// What stays unseen is the entry itself: its folder, its host name and the
+// file behind it. A file system gives a freed identity out again (ext4
+// gives a new file the inode that went last), so an identity alone would
+// hide whatever another program makes, in that folder or any other, after
+// it removed the hidden file. The layer holds each hidden file and its
+// folder, so that their identities name them alone while they are kept
+// here. A run deletes few names: an entry that has gone from its name
+// makes room for another, and past the limit further spellings show.
+struct HiddenEntry {
+    os::Directory folder;
+    uint64_t folderIdentity[2] = { 0, 0 };
+    std::string name;
+    os::File held = os::NoFile;
+    uint64_t identity[2] = { 0, 0 };
 };
-constexpr int UncoveredLimit = 8;
-Identity uncovered[UncoveredLimit];
-int uncoveredCount = 0;
+constexpr int HiddenLimit = 8;
+HiddenEntry hidden[HiddenLimit];
+int hiddenCount = 0;
 
-bool Uncovered(const os::EntryStatus& status)
+bool SameIdentity(const uint64_t (&left)[2], const uint64_t (&right)[2])
 {
-    for (int index = 0; index < uncoveredCount; ++index)
-        if (uncovered[index].parts[0] == status.identity[0] && uncovered[index].parts[1] == status.identity[1])
+    return left[0] == right[0] && left[1] == right[1];
+}
+
+// Whether the entry of that name and status in directory is one that a
+// Delete hid. The name and the file's identity are compared first, so that
+// an ordinary lookup asks the system for nothing more.
+bool Hidden(const HostDirectory& directory, std::string_view name, const os::EntryStatus& status)
+{
+    for (int index = 0; index < hiddenCount; ++index) {
+        const HiddenEntry& entry = hidden[index];
+        if (entry.name != name || !SameIdentity(entry.identity, status.identity))
+            continue;
+        os::EntryStatus folder;
+        if (os::StatusOfDirectory(directory, folder) == Success && SameIdentity(entry.folderIdentity, folder.identity))
             return true;
+    }
     return false;
 }
 
@@ -89,7 +116,8 @@ bool Consider(const HostDirectory& directory, std::string_view name, bool any, H
     if (any && name >= std::string_view(found.name))
         return false;
     os::EntryStatus status;
-    if (os::StatusOf(directory, name, status) != Success || status.type == EntryType::Other || Uncovered(status))
+    if (os::StatusOf(directory, name, status) != Success || status.type == EntryType::Other
+        || Hidden(directory, name, status))
         return false;
     found.name = name;
     found.status = status;
@@ -167,7 +195,7 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
     ErrorCode failure = ErrorFileNotFound;
     ErrorCode exact = os::StatusOf(directory, component, found.status);
     if (exact == Success) {
-        if (found.status.type != EntryType::Other && !Uncovered(found.status)) {
+        if (found.status.type != EntryType::Other && !Hidden(directory, component, found.status)) {
             found.name = component;
             return Success;
         }
@@ -221,6 +249,55 @@ ErrorCode FindNamedHostEntry(const SplitName& split, HostDirectory& directory, H
 
 namespace dos::host {
 
+namespace {
+
+// Holds a found entry and its folder and keeps them among the hidden
+// entries. The entry may have been replaced since the lookup found it; it
+// is kept only when the held file is the one that was found.
+bool Hide(const HostDirectory& directory, const HostEntry& found)
+{
+    HiddenEntry& entry = hidden[hiddenCount];
+    os::EntryStatus held;
+    os::EntryStatus folder;
+    if (os::HoldEntry(directory, found.name, entry.held) != Success)
+        return false;
+    if (os::StatusOfFile(entry.held, held) != Success || !SameIdentity(held.identity, found.status.identity)
+        || os::OpenSubdirectory(directory, ".", entry.folder) != Success
+        || os::StatusOfDirectory(entry.folder, folder) != Success) {
+        os::Close(entry.held);
+        entry = HiddenEntry {};
+        return false;
+    }
+    entry.folderIdentity[0] = folder.identity[0];
+    entry.folderIdentity[1] = folder.identity[1];
+    entry.name = found.name;
+    entry.identity[0] = held.identity[0];
+    entry.identity[1] = held.identity[1];
+    ++hiddenCount;
+    return true;
+}
+
+// Lets go of the hidden entries whose names no longer lead to their files:
+// removed, renamed or replaced, each has gone, and its place is free.
+void ForgetGoneEntries()
+{
+    for (int index = 0; index < hiddenCount;) {
+        HiddenEntry& entry = hidden[index];
+        os::EntryStatus status;
+        if (os::StatusOf(entry.folder, entry.name, status) == Success
+            && SameIdentity(status.identity, entry.identity)) {
+            ++index;
+            continue;
+        }
+        os::Close(entry.held);
+        if (index != --hiddenCount)
+            entry = std::move(hidden[hiddenCount]);
+        hidden[hiddenCount] = HiddenEntry {};
+    }
+}
+
+} // namespace
+
 void HideUncoveredSpellings(const HostDirectory& directory, std::string_view component)
 {
     // A system that ignores case holds one spelling of a name, so a Delete
@@ -229,8 +306,12 @@ void HideUncoveredSpellings(const HostDirectory& directory, std::string_view com
     if (os::NamesIgnoreCase())
         return;
     HostEntry other;
-    while (uncoveredCount < UncoveredLimit && FindHostEntry(directory, component, other) == Success)
-        uncovered[uncoveredCount++] = { { other.status.identity[0], other.status.identity[1] } };
+    while (FindHostEntry(directory, component, other) == Success) {
+        if (hiddenCount == HiddenLimit)
+            ForgetGoneEntries();
+        if (hiddenCount == HiddenLimit || !Hide(directory, other))
+            return;
+    }
 }
 
 } // namespace dos::host
