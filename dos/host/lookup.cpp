@@ -22,7 +22,6 @@
 #include "dos/host/lookup.h"
 
 #include <cstring>
-#include <utility>
 
 namespace dos::host {
 namespace {
@@ -73,16 +72,18 @@ bool EqualIgnoringCase(std::string_view host, std::string_view upper)
 // folder, so that their identities name them alone while they are kept
 // here. A run deletes few names: an entry that has gone from its name
 // makes room for another, and past the limit further spellings show.
+//
+// An entry is made only when a Delete hides it, so that a system that
+// ignores case, where none ever is, carries nothing but the empty places.
 struct HiddenEntry {
     os::Directory folder;
-    uint64_t folderIdentity[2] = { 0, 0 };
+    uint64_t folderIdentity[2];
     std::string name;
     os::File held = os::NoFile;
-    uint64_t identity[2] = { 0, 0 };
+    uint64_t identity[2];
 };
 constexpr int HiddenLimit = 8;
-HiddenEntry hidden[HiddenLimit];
-int hiddenCount = 0;
+HiddenEntry* hidden[HiddenLimit];
 
 bool SameIdentity(const uint64_t (&left)[2], const uint64_t (&right)[2])
 {
@@ -94,12 +95,14 @@ bool SameIdentity(const uint64_t (&left)[2], const uint64_t (&right)[2])
 // an ordinary lookup asks the system for nothing more.
 bool Hidden(const HostDirectory& directory, std::string_view name, const os::EntryStatus& status)
 {
-    for (int index = 0; index < hiddenCount; ++index) {
-        const HiddenEntry& entry = hidden[index];
-        if (entry.name != name || !SameIdentity(entry.identity, status.identity))
+    // A system that ignores case hides nothing (HideUncoveredSpellings).
+    if (os::NamesIgnoreCase())
+        return false;
+    for (const HiddenEntry* entry : hidden) {
+        if (!entry || entry->name != name || !SameIdentity(entry->identity, status.identity))
             continue;
         os::EntryStatus folder;
-        if (os::StatusOfDirectory(directory, folder) == Success && SameIdentity(entry.folderIdentity, folder.identity))
+        if (os::StatusOfDirectory(directory, folder) == Success && SameIdentity(entry->folderIdentity, folder.identity))
             return true;
     }
     return false;
@@ -251,49 +254,60 @@ namespace dos::host {
 
 namespace {
 
+// Lets go of a hidden entry, its file and its folder.
+void Forget(HiddenEntry*& entry)
+{
+    if (entry->held != os::NoFile)
+        os::Close(entry->held);
+    delete entry;
+    entry = nullptr;
+}
+
+// A free place for a hidden entry. When there is none, the entries whose
+// names no longer lead to their files have gone (removed, renamed or
+// replaced), and their places are free again.
+HiddenEntry** FreePlace()
+{
+    for (HiddenEntry*& entry : hidden)
+        if (!entry)
+            return &entry;
+    HiddenEntry** freed = nullptr;
+    for (HiddenEntry*& entry : hidden) {
+        os::EntryStatus status;
+        if (os::StatusOf(entry->folder, entry->name, status) != Success
+            || !SameIdentity(status.identity, entry->identity)) {
+            Forget(entry);
+            freed = &entry;
+        }
+    }
+    return freed;
+}
+
 // Holds a found entry and its folder and keeps them among the hidden
 // entries. The entry may have been replaced since the lookup found it; it
 // is kept only when the held file is the one that was found.
 bool Hide(const HostDirectory& directory, const HostEntry& found)
 {
-    HiddenEntry& entry = hidden[hiddenCount];
+    HiddenEntry** place = FreePlace();
+    if (!place)
+        return false;
+    auto* entry = new HiddenEntry;
     os::EntryStatus held;
     os::EntryStatus folder;
-    if (os::HoldEntry(directory, found.name, entry.held) != Success)
-        return false;
-    if (os::StatusOfFile(entry.held, held) != Success || !SameIdentity(held.identity, found.status.identity)
-        || os::OpenSubdirectory(directory, ".", entry.folder) != Success
-        || os::StatusOfDirectory(entry.folder, folder) != Success) {
-        os::Close(entry.held);
-        entry = HiddenEntry {};
+    if (os::HoldEntry(directory, found.name, entry->held) != Success || os::StatusOfFile(entry->held, held) != Success
+        || !SameIdentity(held.identity, found.status.identity)
+        || os::OpenSubdirectory(directory, ".", entry->folder) != Success
+        || os::StatusOfDirectory(entry->folder, folder) != Success) {
+        Forget(entry);
         return false;
     }
-    entry.folderIdentity[0] = folder.identity[0];
-    entry.folderIdentity[1] = folder.identity[1];
-    entry.name = found.name;
-    entry.identity[0] = held.identity[0];
-    entry.identity[1] = held.identity[1];
-    ++hiddenCount;
+    entry->folderIdentity[0] = folder.identity[0];
+    entry->folderIdentity[1] = folder.identity[1];
+    entry->name = found.name;
+    entry->identity[0] = held.identity[0];
+    entry->identity[1] = held.identity[1];
+    *place = entry;
     return true;
-}
-
-// Lets go of the hidden entries whose names no longer lead to their files:
-// removed, renamed or replaced, each has gone, and its place is free.
-void ForgetGoneEntries()
-{
-    for (int index = 0; index < hiddenCount;) {
-        HiddenEntry& entry = hidden[index];
-        os::EntryStatus status;
-        if (os::StatusOf(entry.folder, entry.name, status) == Success
-            && SameIdentity(status.identity, entry.identity)) {
-            ++index;
-            continue;
-        }
-        os::Close(entry.held);
-        if (index != --hiddenCount)
-            entry = std::move(hidden[hiddenCount]);
-        hidden[hiddenCount] = HiddenEntry {};
-    }
 }
 
 } // namespace
@@ -306,12 +320,7 @@ void HideUncoveredSpellings(const HostDirectory& directory, std::string_view com
     if (os::NamesIgnoreCase())
         return;
     HostEntry other;
-    while (FindHostEntry(directory, component, other) == Success) {
-        if (hiddenCount == HiddenLimit)
-            ForgetGoneEntries();
-        if (hiddenCount == HiddenLimit || !Hide(directory, other))
-            return;
-    }
+    while (FindHostEntry(directory, component, other) == Success && Hide(directory, other)) { }
 }
 
 } // namespace dos::host
