@@ -62,19 +62,49 @@ bool EqualIgnoringCase(std::string_view host, std::string_view upper)
 // under one name). They stay unseen by lookups for the rest of the run, so
 // that the name is free after its Delete as it is on DOS, and a file of the
 // user's that DOS could not see is neither met by Create New nor deleted in
-// its turn. A run deletes few names; past the limit, further spellings show.
-struct Identity {
-    uint64_t parts[2];
+// its turn.
+//
+// What stays unseen is the entry itself: its folder, its host name and the
+// file behind it. A file system gives a freed identity out again (ext4
+// gives a new file the inode that went last), so an identity alone would
+// hide whatever another program makes, in that folder or any other, after
+// it removed the hidden file. The layer holds each hidden file and its
+// folder, so that their identities name them alone while they are kept
+// here. A run deletes few names: an entry that has gone from its name
+// makes room for another, and past the limit further spellings show.
+//
+// An entry is made only when a Delete hides it, so that a system that
+// ignores case, where none ever is, carries nothing but the empty places.
+struct HiddenEntry {
+    os::Directory folder;
+    uint64_t folderIdentity[2];
+    std::string name;
+    os::File held = os::NoFile;
+    uint64_t identity[2];
 };
-constexpr int UncoveredLimit = 8;
-Identity uncovered[UncoveredLimit];
-int uncoveredCount = 0;
+constexpr int HiddenLimit = 8;
+HiddenEntry* hidden[HiddenLimit];
 
-bool Uncovered(const os::EntryStatus& status)
+bool SameIdentity(const uint64_t (&left)[2], const uint64_t (&right)[2])
 {
-    for (int index = 0; index < uncoveredCount; ++index)
-        if (uncovered[index].parts[0] == status.identity[0] && uncovered[index].parts[1] == status.identity[1])
+    return left[0] == right[0] && left[1] == right[1];
+}
+
+// Whether the entry of that name and status in directory is one that a
+// Delete hid. The name and the file's identity are compared first, so that
+// an ordinary lookup asks the system for nothing more.
+bool Hidden(const HostDirectory& directory, std::string_view name, const os::EntryStatus& status)
+{
+    // A system that ignores case hides nothing (HideUncoveredSpellings).
+    if (os::NamesIgnoreCase())
+        return false;
+    for (const HiddenEntry* entry : hidden) {
+        if (!entry || entry->name != name || !SameIdentity(entry->identity, status.identity))
+            continue;
+        os::EntryStatus folder;
+        if (os::StatusOfDirectory(directory, folder) == Success && SameIdentity(entry->folderIdentity, folder.identity))
             return true;
+    }
     return false;
 }
 
@@ -89,7 +119,8 @@ bool Consider(const HostDirectory& directory, std::string_view name, bool any, H
     if (any && name >= std::string_view(found.name))
         return false;
     os::EntryStatus status;
-    if (os::StatusOf(directory, name, status) != Success || status.type == EntryType::Other || Uncovered(status))
+    if (os::StatusOf(directory, name, status) != Success || status.type == EntryType::Other
+        || Hidden(directory, name, status))
         return false;
     found.name = name;
     found.status = status;
@@ -176,7 +207,7 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
     ErrorCode failure = ErrorFileNotFound;
     ErrorCode exact = os::StatusOf(directory, component, found.status);
     if (exact == Success) {
-        if (found.status.type != EntryType::Other && !Uncovered(found.status)) {
+        if (found.status.type != EntryType::Other && !Hidden(directory, component, found.status)) {
             found.name = component;
             return Success;
         }
@@ -221,6 +252,66 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
 
 namespace dos::host {
 
+namespace {
+
+// Lets go of a hidden entry, its file and its folder.
+void Forget(HiddenEntry*& entry)
+{
+    if (entry->held != os::NoFile)
+        os::Close(entry->held);
+    delete entry;
+    entry = nullptr;
+}
+
+// A free place for a hidden entry. When there is none, the entries whose
+// names no longer lead to their files have gone (removed, renamed or
+// replaced), and their places are free again.
+HiddenEntry** FreePlace()
+{
+    for (HiddenEntry*& entry : hidden)
+        if (!entry)
+            return &entry;
+    HiddenEntry** freed = nullptr;
+    for (HiddenEntry*& entry : hidden) {
+        os::EntryStatus status;
+        if (os::StatusOf(entry->folder, entry->name, status) != Success
+            || !SameIdentity(status.identity, entry->identity)) {
+            Forget(entry);
+            freed = &entry;
+        }
+    }
+    return freed;
+}
+
+// Holds a found entry and its folder and keeps them among the hidden
+// entries. The entry may have been replaced since the lookup found it; it
+// is kept only when the held file is the one that was found.
+bool Hide(const HostDirectory& directory, const HostEntry& found)
+{
+    HiddenEntry** place = FreePlace();
+    if (!place)
+        return false;
+    auto* entry = new HiddenEntry;
+    os::EntryStatus held;
+    os::EntryStatus folder;
+    if (os::HoldEntry(directory, found.name, entry->held) != Success || os::StatusOfFile(entry->held, held) != Success
+        || !SameIdentity(held.identity, found.status.identity)
+        || os::OpenSubdirectory(directory, ".", entry->folder) != Success
+        || os::StatusOfDirectory(entry->folder, folder) != Success) {
+        Forget(entry);
+        return false;
+    }
+    entry->folderIdentity[0] = folder.identity[0];
+    entry->folderIdentity[1] = folder.identity[1];
+    entry->name = found.name;
+    entry->identity[0] = held.identity[0];
+    entry->identity[1] = held.identity[1];
+    *place = entry;
+    return true;
+}
+
+} // namespace
+
 void HideUncoveredSpellings(const HostDirectory& directory, std::string_view component)
 {
     // A system that ignores case holds one spelling of a name, so a Delete
@@ -229,8 +320,7 @@ void HideUncoveredSpellings(const HostDirectory& directory, std::string_view com
     if (os::NamesIgnoreCase())
         return;
     HostEntry other;
-    while (uncoveredCount < UncoveredLimit && FindHostEntry(directory, component, other) == Success)
-        uncovered[uncoveredCount++] = { { other.status.identity[0], other.status.identity[1] } };
+    while (FindHostEntry(directory, component, other) == Success && Hide(directory, other)) { }
 }
 
 } // namespace dos::host

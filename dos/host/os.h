@@ -144,6 +144,12 @@ ErrorCode StatusOf(const Directory& directory, std::string_view name, EntryStatu
 // The status of the directory itself; size is the bytes its own listing
 // takes where the system tells it (0 where it does not).
 ErrorCode StatusOfDirectory(const Directory& directory, EntryStatus& status);
+// Holds the entry called name in directory, symlinks followed, a file or a
+// directory, without reading it (where the system can, whatever its
+// permissions): while the handle is open, the entry's identity
+// (StatusOfFile) is its own, since the system gives it to no other entry
+// before the entry is gone and its last handle closed. Close ends the hold.
+ErrorCode HoldEntry(const Directory& directory, std::string_view name, File& held);
 
 // One entry of a listing. shortName is the volume's own 8.3 name of the
 // entry where the file system keeps one, else empty. The bytes of name are

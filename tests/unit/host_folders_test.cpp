@@ -168,4 +168,47 @@ TEST_F(HostFolders, TwoSpellingsAreOneEntry)
     EXPECT_NE(::access("WILDROLL.$$$", F_OK), 0);
 }
 
+// The Delete hides the spelling that stood behind the deleted entry, and
+// that entry alone. Once another program has removed the hidden file, each
+// file made after it is seen, though the file system may give it the
+// removed file's identity: ext4 gives a freed inode out again at once. Each
+// is made right after the one before it went, in another folder, under
+// another name and under the hidden name itself. The deleted entry is a
+// second link of a file that stays, so that its Delete frees no inode of
+// its own. The answer is 0, or the step that failed.
+int HideThenMakeInItsPlace()
+{
+    if (dos::DeleteFile("WILDROLL.$$$") != dos::Success || Opens("WILDROLL.$$$"))
+        return 1;
+    const struct {
+        const char* host;
+        const char* dos;
+    } made[] = {
+        { "sub/other.txt", "SUB\\OTHER.TXT" },
+        { "other.txt", "OTHER.TXT" },
+        { "wildroll.$$$", "WILDROLL.$$$" },
+    };
+    const char* removed = "wildroll.$$$";
+    int step = 2;
+    for (const auto& file : made) {
+        ::unlink(removed);
+        WriteFile(file.host, 3);
+        if (!Opens(file.dos))
+            return step;
+        removed = file.host;
+        ++step;
+    }
+    return 0;
+}
+
+TEST_F(HostFolders, WhatADeleteHidesIsTheEntryNotItsIdentity)
+{
+    WriteFile("kept.txt", 1);
+    ASSERT_EQ(::link("kept.txt", "WILDROLL.$$$"), 0);
+    WriteFile("wildroll.$$$", 7);
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    EXPECT_EXIT(::_exit(HideThenMakeInItsPlace()), ::testing::ExitedWithCode(0), "")
+        << "exit 1: the Delete hid nothing; 2, 3, 4: a new file was not seen";
+}
+
 } // namespace

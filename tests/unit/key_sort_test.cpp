@@ -273,16 +273,51 @@ TEST_F(KeySortTest, FailsWithoutTheMemoryItNeeds)
     KeySort noArea(nullptr, 0, WorkFileName);
     EXPECT_EQ(RunSort(noArea, {}, returned), SortOutcome::Done) << "no keys need no memory";
     EXPECT_EQ(RunSort(noArea, { "A" }, returned), SortOutcome::NoMemory);
-
-    // Room for one key: the collection goes on through the work file, but
-    // two runs cannot be merged.
-    std::vector<uint8_t> area(8);
-    KeySort oneKey(area.data(), area.size(), WorkFileName);
-    EXPECT_EQ(RunSort(oneKey, { "B", "A" }, returned), SortOutcome::NoMemory);
-    EXPECT_TRUE(WorkFileExists());
-    oneKey.End();
-    EXPECT_FALSE(WorkFileExists());
     EXPECT_TRUE(returned.empty());
+}
+
+// An area that cannot merge the runs that the keys need fails at the key
+// that would make the sort write one run too many, before writing it. Room
+// for one key merges nothing, and makes no work file; room for two runs of
+// 7 keys but not for a merge pass takes 21 keys, the 22nd starting a third
+// run, and sorts 14.
+TEST_F(KeySortTest, FailsAtTheFirstKeyThatNeedsMoreRunsThanTheAreaMerges)
+{
+    const struct {
+        uint32_t areaBytes;
+        int keysTaken;
+        bool madeWorkFile;
+        int mostSorted;
+    } cases[] = { { 8, 1, false, 1 }, { 60, 21, true, 14 } };
+    for (const auto& test : cases) {
+        std::vector<uint8_t> area(test.areaBytes);
+        KeySort sort(area.data(), area.size(), WorkFileName);
+        int taken = 0;
+        SortOutcome outcome = SortOutcome::Done;
+        for (const auto& text : MixedKeys(test.keysTaken + 1)) {
+            outcome = sort.Release(KeyOf(text));
+            if (outcome != SortOutcome::Done)
+                break;
+            ++taken;
+        }
+        EXPECT_EQ(outcome, SortOutcome::NoMemory) << test.areaBytes;
+        EXPECT_EQ(taken, test.keysTaken) << test.areaBytes;
+        EXPECT_EQ(WorkFileExists(), test.madeWorkFile) << test.areaBytes;
+        sort.End();
+        EXPECT_FALSE(WorkFileExists()) << test.areaBytes;
+
+        for (int count : { test.mostSorted, test.mostSorted + 1 }) {
+            std::vector<std::string> returned;
+            KeySort fewer(area.data(), area.size(), WorkFileName);
+            bool fits = count == test.mostSorted;
+            EXPECT_EQ(RunSort(fewer, MixedKeys(count), returned), fits ? SortOutcome::Done : SortOutcome::NoMemory)
+                << test.areaBytes << " bytes, " << count << " keys";
+            if (fits) {
+                EXPECT_EQ(returned, Sorted(MixedKeys(count))) << test.areaBytes;
+            }
+            fewer.End();
+        }
+    }
 }
 
 } // namespace

@@ -234,6 +234,13 @@ SortOutcome KeySort::Release(const NameKey& key)
 
 SortOutcome KeySort::WriteRun()
 {
+    // Whether the area can merge a run is known before the run is written:
+    // a final merge takes at most FanIn(false) runs, and only an area that
+    // also holds a merge pass's output buffer makes more fit. So a run that
+    // no merge could take fails here, and an area that can merge nothing
+    // fails at the first key that needs the work file, before it is made.
+    if (FanIn(true) == 0 && runCount >= FanIn(false))
+        return SortOutcome::NoMemory;
     if (!UsedWorkFile()) {
         // A file of this name left behind by an earlier run, or put there
         // on purpose, goes first; the creation then insists on a new file,
@@ -254,6 +261,7 @@ SortOutcome KeySort::WriteRun()
     uint32_t filePosition = (total - held) * KeyBytes;
     auto outcome = WriteKeys(run, held, filePosition);
     held = 0;
+    ++runCount;
     return outcome;
 }
 
@@ -290,14 +298,12 @@ SortOutcome KeySort::Order()
 
     // The runs written so far fill the first region; a merge pass reads one
     // region and writes the other, so the work file never holds more than
-    // two copies of the keys.
+    // two copies of the keys. WriteRun wrote no more runs than the area can
+    // merge.
     readBase = 0;
     writeBase = total * KeyBytes;
     runLength = capacity;
-    runCount = CeilingQuotient(total, runLength);
     uint32_t finalFanIn = FanIn(false);
-    if (finalFanIn == 0)
-        return SortOutcome::NoMemory;
     while (runCount > finalFanIn) {
         if (auto outcome = MergePass(); outcome != SortOutcome::Done)
             return outcome;
@@ -421,9 +427,9 @@ SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
 // region, so that the runs become fanIn times as long and as many fewer.
 SortOutcome KeySort::MergePass()
 {
+    // WriteRun wrote more runs than a final merge takes only where a pass
+    // can merge at least two, and a pass runs only while more are left.
     uint32_t fanIn = Smaller(FanIn(true), runCount);
-    if (fanIn < 2)
-        return SortOutcome::NoMemory;
     uint32_t outputPosition = writeBase;
     for (uint32_t first = 0; first < runCount; first += fanIn) {
         uint32_t count = Smaller(fanIn, runCount - first);

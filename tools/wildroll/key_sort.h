@@ -60,8 +60,9 @@ public:
     // hold both ways to the same order.
     KeySort(uint8_t* area, uint32_t size, const char* workFileName, RunOrder order);
 
-    // Takes one key. Fails only when the area cannot hold a single key or
-    // the work file cannot be made or written.
+    // Takes one key. Fails only when the area cannot hold a single key, when
+    // it cannot merge the run that the key makes the sort write, or when the
+    // work file cannot be made or written.
     SortOutcome Release(const NameKey& key);
 
     // Ends the collection and orders the keys. Call it once, after the last
@@ -120,7 +121,7 @@ private:
 
     // The merge: its input runs lie in the region that starts at readBase,
     // each runLength keys long but the last; its output goes to the other
-    // region.
+    // region. During the collection, runCount counts the runs written.
     uint32_t readBase = 0;
     uint32_t writeBase = 0;
     uint32_t runLength = 0;

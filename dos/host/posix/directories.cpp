@@ -32,8 +32,12 @@ namespace {
 
 #ifdef O_PATH
 constexpr int LookupOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int HoldOnly = O_PATH | O_CLOEXEC;
 #else
 constexpr int LookupOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Without a descriptor that only names its entry, an entry that may not be
+// read cannot be held.
+constexpr int HoldOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 #endif
 
 bool IsDotEntry(const char* name) { return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')); }
@@ -186,6 +190,15 @@ ErrorCode StatusOfDirectory(const Directory& directory, EntryStatus& status)
     if (::fstat(DescriptorOf(directory), &found) != 0)
         return ErrorFromErrno(errno);
     FillStatus(found, status);
+    return Success;
+}
+
+ErrorCode HoldEntry(const Directory& directory, std::string_view name, File& held)
+{
+    int descriptor = ::openat(DescriptorOf(directory), std::string(name).c_str(), HoldOnly);
+    if (descriptor < 0)
+        return ErrorFromErrno(errno);
+    held = descriptor;
     return Success;
 }
 

@@ -263,6 +263,23 @@ ErrorCode StatusOfDirectory(const Directory& directory, EntryStatus& status)
     return outcome;
 }
 
+// A handle that may read the attributes alone keeps the entry's file
+// record, and so its file index, from being given out again; it shares
+// everything, so that the entry may still be written, renamed or deleted.
+ErrorCode HoldEntry(const Directory& directory, std::string_view name, File& held)
+{
+    std::wstring wide;
+    if (name.empty() || !WideOf(name, wide))
+        return ErrorFileNotFound;
+    HANDLE handle = ::CreateFileW(LongPath(PathOf(directory), wide).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return ErrorFromWin32(::GetLastError());
+    held = reinterpret_cast<File>(handle);
+    return Success;
+}
+
 Listing::~Listing() { End(); }
 
 ErrorCode Listing::Start(const Directory& directory)
