@@ -6,6 +6,7 @@
 #include "dos/host/os.h"
 #include "dos/services.h"
 
+#include <string_view>
 #include <sys/stat.h>
 
 namespace dos::host::posix {
@@ -26,6 +27,13 @@ inline int DescriptorOf(os::File file) { return file == os::NoFile ? -1 : static
 
 // The descriptor of an open directory, which looks names up in it only.
 int DescriptorOf(const os::Directory& directory);
+
+// A file that MakeFile makes exclusively while the endings are held, noted
+// from the moment its name leads to it until the hold ends, so that the
+// bound or a further ending removes it before its guard comes; and the
+// same forgotten when the making fails after all.
+void NoteMadeFile(int directory, std::string_view name, int descriptor);
+void ForgetMadeFile();
 
 // The program's arguments, from which the command tail is rebuilt.
 void SetArguments(int argc, char** argv);
