@@ -42,6 +42,47 @@ ErrorCode AcceptRegularFile(HANDLE handle, File& file)
     return Success;
 }
 
+// The security of an exclusive file: a DACL that grants the process's user
+// every right and nobody else any, protected, so that none of the folder's
+// inheritable entries comes in. The descriptor points into the structure,
+// which therefore stays where it was made.
+struct OwnerOnly {
+    SECURITY_ATTRIBUTES attributes;
+    SECURITY_DESCRIPTOR descriptor;
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } token;
+    union {
+        ACL acl;
+        BYTE bytes[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    } list;
+};
+
+// What the owner may do with the file: read and write it, and delete it.
+constexpr DWORD OwnerRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
+
+// false leaves the file to its folder's permissions, which is what it
+// would get on a system that keeps none of its own.
+bool MakeOwnerOnly(OwnerOnly& security)
+{
+    HANDLE token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size;
+    bool known = ::GetTokenInformation(token, TokenUser, &security.token, sizeof security.token, &size);
+    ::CloseHandle(token);
+    PSID user = security.token.user.User.Sid;
+    if (!known || !::IsValidSid(user) || !::InitializeAcl(&security.list.acl, sizeof security.list, ACL_REVISION)
+        || !::AddAccessAllowedAce(&security.list.acl, ACL_REVISION, OwnerRights, user)
+        || !::InitializeSecurityDescriptor(&security.descriptor, SECURITY_DESCRIPTOR_REVISION)
+        || !::SetSecurityDescriptorDacl(&security.descriptor, TRUE, &security.list.acl, FALSE)
+        || !::SetSecurityDescriptorControl(&security.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return false;
+    security.attributes = { sizeof security.attributes, &security.descriptor, FALSE };
+    return true;
+}
+
 } // namespace
 
 File StandardFile(Handle standard)
@@ -76,8 +117,14 @@ ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclu
     // DELETE access lets an ending remove exactly this file through its
     // handle, whatever has happened to its name since.
     DWORD rights = GENERIC_READ | GENERIC_WRITE | (exclusive ? DELETE : 0);
-    HANDLE handle = ::CreateFileW(path.c_str(), rights, ShareAll, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
+    OwnerOnly security;
+    SECURITY_ATTRIBUTES* attributes = exclusive && MakeOwnerOnly(security) ? &security.attributes : nullptr;
+    if (exclusive)
+        win32::StartMaking();
+    HANDLE handle = ::CreateFileW(path.c_str(), rights, ShareAll, attributes, exclusive ? CREATE_NEW : CREATE_ALWAYS,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (exclusive)
+        win32::EndMaking(handle);
     if (handle == INVALID_HANDLE_VALUE)
         return ErrorFromWin32(::GetLastError());
     return AcceptRegularFile(handle, file);
