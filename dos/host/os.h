@@ -294,9 +294,11 @@ void CatchEndings(EndingHandler handler, unsigned boundMilliseconds);
 //   The file is made without a name (O_TMPFILE) and noted before a link
 //   gives it its name, so that at any moment it either has no name, which
 //   the end of the process takes away, or is noted, and the keeper removes
-//   it at the bound. A file system without unnamed files makes the file by
-//   O_EXCL and the note follows the call's return: a create held past the
-//   bound there may leave the file.
+//   it at the bound; should the keeper look before the link has named it,
+//   the run's thread removes it as the link returns, and the end waits a
+//   moment for that. A file system without unnamed files makes the file by
+//   O_EXCL, noted as the call returns, in the same way; there a create that
+//   the system holds past the bound and that moment may leave the file.
 // - Windows: the first event waits for the hold's end and the bound's
 //   thread runs meanwhile. At the bound, a create still under way is
 //   cancelled (CancelSynchronousIo) and the run's thread is given a moment

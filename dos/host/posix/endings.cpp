@@ -63,7 +63,7 @@ constexpr size_t KeeperStack = 256 * 1024;
 // How long an ending that finds another one removing the file waits for
 // that removal before it ends the run: far less than the quarter second
 // that the bound leaves the system, and far more than an unlink takes.
-constexpr long RemovalWaitMilliseconds = 200;
+constexpr long RemovalWaitMilliseconds = 100;
 
 // The ending signals: one that the parent chose to ignore stays ignored to
 // the end, and one that the runtime handles keeps its handler.
@@ -110,10 +110,16 @@ struct Record {
 };
 Record madeStore;
 Record guardedStore;
+// Once an ending has taken a record, the slot holds Closed for the rest of
+// the run: nothing is published there any more, so that a run that goes on
+// beside the ending (on another thread) cannot name a file after the
+// ending looked.
+Record closedMark;
+Record* const Closed = &closedMark;
 std::atomic<Record*> made { nullptr };
 std::atomic<Record*> guarded { nullptr };
-// The count of endings removing a file right now: the run must not end
-// under them.
+// The count of endings removing a file right now, and of the run's calls
+// that give a made file its name: the run must not end under them.
 std::atomic<int> removing { 0 };
 
 bool OnRunThread() { return pthread_equal(pthread_self(), runThread) != 0; }
@@ -138,18 +144,31 @@ bool FillRecord(Record& record, int at, std::string_view name, const struct stat
 
 void Withdraw(std::atomic<Record*>& slot)
 {
-    if (Record* record = slot.exchange(nullptr)) {
+    Record* record = slot.load();
+    while (record != nullptr && record != Closed && !slot.compare_exchange_weak(record, nullptr)) { }
+    if (record != nullptr && record != Closed) {
         ::close(record->folder);
         record->folder = -1;
     }
+}
+
+// false when an ending has closed the slot; the record is withdrawn then.
+bool Publish(std::atomic<Record*>& slot, Record& record)
+{
+    Record* none = nullptr;
+    if (slot.compare_exchange_strong(none, &record))
+        return true;
+    ::close(record.folder);
+    record.folder = -1;
+    return false;
 }
 
 // Removes the file of a record that an ending took; only that file goes:
 // should something else have taken its name since, it stays.
 void RemoveRecorded(std::atomic<Record*>& slot)
 {
-    Record* record = slot.exchange(nullptr);
-    if (!record)
+    Record* record = slot.exchange(Closed);
+    if (record == nullptr || record == Closed)
         return;
     removing.fetch_add(1);
     struct stat status;
@@ -380,8 +399,7 @@ bool GuardFile(const Directory& directory, std::string_view name, File file)
         record.folder = -1;
         return false;
     }
-    guarded.store(&record);
-    return true;
+    return Publish(guarded, record);
 }
 
 void ReleaseFile() { Withdraw(guarded); }
@@ -396,13 +414,41 @@ void RemoveGuardedFile()
 
 namespace dos::host {
 
+bool posix::StartNaming()
+{
+    os::removing.fetch_add(1);
+    if (os::made.load() != os::Closed)
+        return true;
+    os::removing.fetch_sub(1);
+    return false;
+}
+
 void posix::NoteMadeFile(int at, std::string_view name, int descriptor)
 {
     struct stat opened;
     os::Withdraw(os::made);
-    if (!os::held || ::fstat(descriptor, &opened) != 0 || !os::FillRecord(os::madeStore, at, name, opened))
-        return;
-    os::made.store(&os::madeStore);
+    // A file that cannot be noted is made unnoted, as one on a system that
+    // the layer cannot guard it on.
+    if (os::held && ::fstat(descriptor, &opened) == 0 && os::FillRecord(os::madeStore, at, name, opened))
+        os::Publish(os::made, os::madeStore);
+}
+
+void posix::EndNaming(int at, std::string_view name, int descriptor, bool named)
+{
+    // An ending that took the note, or closed the slot before it, may have
+    // looked for the name before the call gave it: the file goes here then.
+    struct stat opened;
+    if (named && os::made.load() == os::Closed && ::fstat(descriptor, &opened) == 0) {
+        os::Record record;
+        if (os::FillRecord(record, at, name, opened)) {
+            struct stat status;
+            if (::fstatat(record.folder, record.name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                && status.st_dev == record.device && status.st_ino == record.inode)
+                ::unlinkat(record.folder, record.name, 0);
+            ::close(record.folder);
+        }
+    }
+    os::removing.fetch_sub(1);
 }
 
 void posix::ForgetMadeFile() { os::Withdraw(os::made); }

@@ -61,7 +61,7 @@ ErrorCode OpenAccepted(int directory, const char* name, int flags, mode_t mode, 
 // fails where anything stands, as O_EXCL does, and never follows a link.
 // So there is no moment at which the file has its name and the layer does
 // not know it: should the run end while the system still holds it in
-// either call, there is nothing to leave or it is removed by the note. A
+// either call, there is nothing to leave or the note removes it (os.h). A
 // file system without unnamed files gets the file by O_EXCL, noted as soon
 // as the call returns.
 ErrorCode MakeExclusive(int directory, const char* name, File& file)
@@ -69,6 +69,10 @@ ErrorCode MakeExclusive(int directory, const char* name, File& file)
 #ifdef O_TMPFILE
     int unnamed = ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
+        if (!posix::StartNaming()) {
+            ::close(unnamed);
+            return ErrorAccessDenied;
+        }
         posix::NoteMadeFile(directory, name, unnamed);
         // The link by the descriptor's path needs no privilege; the one by
         // the descriptor itself is for a system without /proc.
@@ -77,11 +81,12 @@ ErrorCode MakeExclusive(int directory, const char* name, File& file)
         int linked = ::linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW);
         if (linked != 0 && errno != EEXIST)
             linked = ::linkat(unnamed, "", directory, name, AT_EMPTY_PATH);
+        int error = errno;
+        posix::EndNaming(directory, name, unnamed, linked == 0);
         if (linked == 0) {
             file = unnamed;
             return Success;
         }
-        int error = errno;
         posix::ForgetMadeFile();
         ::close(unnamed);
         // Any other failure is the one that O_EXCL gives below.
@@ -89,9 +94,12 @@ ErrorCode MakeExclusive(int directory, const char* name, File& file)
             return ErrorFromErrno(error);
     }
 #endif
+    if (!posix::StartNaming())
+        return ErrorAccessDenied;
     ErrorCode outcome = OpenAccepted(directory, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_EXCL, 0600, false, file);
     if (outcome == Success)
         posix::NoteMadeFile(directory, name, DescriptorOf(file));
+    posix::EndNaming(directory, name, DescriptorOf(file), outcome == Success);
     return outcome;
 }
 
