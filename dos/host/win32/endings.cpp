@@ -22,7 +22,7 @@ constexpr int ConsoleEvent = 1;
 // How long the bound waits for a create that it cancelled to return, and an
 // ending for another one's removal of the file: far less than the quarter
 // second that the bound leaves the system, far more than either takes.
-constexpr DWORD ReturnWaitMilliseconds = 200;
+constexpr DWORD ReturnWaitMilliseconds = 100;
 
 EndingHandler handler = nullptr;
 
@@ -32,6 +32,12 @@ EndingHandler handler = nullptr;
 // allowed again.
 void* volatile guarded = INVALID_HANDLE_VALUE;
 void* volatile made = INVALID_HANDLE_VALUE;
+// Once an ending has taken a slot, it holds Closed for the rest of the run:
+// nothing is noted there any more, so that the run's thread, which goes on
+// beside the bound, cannot make a file after the ending looked. Its
+// address is no handle that Windows hands out.
+char closedMark;
+void* const Closed = &closedMark;
 // The count of endings removing a file right now: the run must not end
 // under them.
 LONG volatile removing = 0;
@@ -69,23 +75,34 @@ bool StopRunThread()
     return true;
 }
 
-void RemoveFileOf(void* volatile& slot)
+void Dispose(HANDLE file)
 {
-    auto file = static_cast<HANDLE>(::InterlockedExchangePointer(&slot, INVALID_HANDLE_VALUE));
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    ::InterlockedIncrement(&removing);
     FILE_DISPOSITION_INFO disposition { TRUE };
     ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+void RemoveFileOf(void* volatile& slot)
+{
+    auto file = static_cast<HANDLE>(::InterlockedExchangePointer(&slot, Closed));
+    if (file == INVALID_HANDLE_VALUE || file == Closed)
+        return;
+    ::InterlockedIncrement(&removing);
+    Dispose(file);
     ::CloseHandle(file);
     ::InterlockedDecrement(&removing);
 }
 
 void CloseFileOf(void* volatile& slot)
 {
-    auto file = static_cast<HANDLE>(::InterlockedExchangePointer(&slot, INVALID_HANDLE_VALUE));
-    if (file != INVALID_HANDLE_VALUE)
-        ::CloseHandle(file);
+    void* file = slot;
+    while (file != INVALID_HANDLE_VALUE && file != Closed) {
+        void* before = ::InterlockedCompareExchangePointer(&slot, INVALID_HANDLE_VALUE, file);
+        if (before == file) {
+            ::CloseHandle(static_cast<HANDLE>(file));
+            return;
+        }
+        file = before;
+    }
 }
 
 // The bound: whatever the run or the first event waits for, the run ends
@@ -95,6 +112,7 @@ void CloseFileOf(void* volatile& slot)
 DWORD WINAPI EndAtBound(void*)
 {
     ::Sleep(boundMilliseconds);
+    RemoveGuardedFile();
     if (making && runThread) {
         ::CancelSynchronousIo(runThread);
         if (madeReturned)
@@ -102,7 +120,6 @@ DWORD WINAPI EndAtBound(void*)
     }
     if (runThread)
         StopRunThread();
-    RemoveGuardedFile();
     EndAsInterrupted(ConsoleEvent);
 }
 
@@ -237,25 +254,36 @@ void AllowEndings()
 
 namespace dos::host {
 
-void win32::StartMaking()
+bool win32::StartMaking()
 {
     if (os::madeReturned)
         ::ResetEvent(os::madeReturned);
+    // Marked before the slot is looked at: a bound that closed the slot
+    // after this look finds the mark and waits for EndMaking.
     ::InterlockedExchange(&os::making, 1);
+    if (os::made != os::Closed)
+        return true;
+    EndMaking(INVALID_HANDLE_VALUE);
+    return false;
 }
 
 void win32::EndMaking(HANDLE file)
 {
     // A handle of its own, as for the guard, noted only while the endings
     // are held: then no ending is handled until the guard has taken the
-    // file, and the bound or a further ending removes it meanwhile.
+    // file, and the bound or a further ending removes it meanwhile. Should
+    // an ending have taken the slot already, the file goes here.
     HANDLE process = ::GetCurrentProcess();
     HANDLE copy;
-    if (os::holding && file != INVALID_HANDLE_VALUE
+    if (file != INVALID_HANDLE_VALUE && os::made == os::Closed)
+        os::Dispose(file);
+    else if (os::holding && file != INVALID_HANDLE_VALUE
         && ::DuplicateHandle(process, file, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-        auto before = static_cast<HANDLE>(::InterlockedExchangePointer(&os::made, copy));
-        if (before != INVALID_HANDLE_VALUE)
-            ::CloseHandle(before);
+        os::CloseFileOf(os::made);
+        if (::InterlockedCompareExchangePointer(&os::made, copy, INVALID_HANDLE_VALUE) != INVALID_HANDLE_VALUE) {
+            os::Dispose(file);
+            ::CloseHandle(copy);
+        }
     }
     ::InterlockedExchange(&os::making, 0);
     if (os::madeReturned)

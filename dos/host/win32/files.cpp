@@ -6,6 +6,8 @@
 #include "dos/host/os.h"
 #include "dos/host/win32/win32.h"
 
+#include <cstring>
+
 namespace dos::host::os {
 using namespace win32;
 
@@ -43,9 +45,11 @@ ErrorCode AcceptRegularFile(HANDLE handle, File& file)
 }
 
 // The security of an exclusive file: a DACL that grants the process's user
-// every right and nobody else any, protected, so that none of the folder's
-// inheritable entries comes in. The descriptor points into the structure,
-// which therefore stays where it was made.
+// reading, writing and deleting and nobody else anything, protected, so that
+// none of the folder's inheritable entries comes in. Descriptor and list are
+// laid out here as winnt.h defines them, which needs no call of the system
+// beyond the one that asks for the user. The descriptor points into the
+// structure, which therefore stays where it was made.
 struct OwnerOnly {
     SECURITY_ATTRIBUTES attributes;
     SECURITY_DESCRIPTOR descriptor;
@@ -59,7 +63,7 @@ struct OwnerOnly {
     } list;
 };
 
-// What the owner may do with the file: read and write it, and delete it.
+// What the owner may do with the file.
 constexpr DWORD OwnerRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
 
 // false leaves the file to its folder's permissions, which is what it
@@ -72,13 +76,24 @@ bool MakeOwnerOnly(OwnerOnly& security)
     DWORD size;
     bool known = ::GetTokenInformation(token, TokenUser, &security.token, sizeof security.token, &size);
     ::CloseHandle(token);
-    PSID user = security.token.user.User.Sid;
-    if (!known || !::IsValidSid(user) || !::InitializeAcl(&security.list.acl, sizeof security.list, ACL_REVISION)
-        || !::AddAccessAllowedAce(&security.list.acl, ACL_REVISION, OwnerRights, user)
-        || !::InitializeSecurityDescriptor(&security.descriptor, SECURITY_DESCRIPTOR_REVISION)
-        || !::SetSecurityDescriptorDacl(&security.descriptor, TRUE, &security.list.acl, FALSE)
-        || !::SetSecurityDescriptorControl(&security.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+    if (!known)
         return false;
+    // A SID is 8 bytes and then 4 for each of its sub-authorities.
+    const auto* user = static_cast<const BYTE*>(security.token.user.User.Sid);
+    DWORD sidBytes = 8 + 4 * DWORD { user[1] };
+    if (user[0] != SID_REVISION || sidBytes > SECURITY_MAX_SID_SIZE)
+        return false;
+    // The one entry, its SID in place of its SidStart.
+    DWORD entryBytes = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + sidBytes;
+    auto* entry = reinterpret_cast<ACCESS_ALLOWED_ACE*>(security.list.bytes + sizeof(ACL));
+    security.list.acl = { ACL_REVISION, 0, static_cast<WORD>(sizeof(ACL) + entryBytes), 1, 0 };
+    entry->Header = { ACCESS_ALLOWED_ACE_TYPE, 0, static_cast<WORD>(entryBytes) };
+    entry->Mask = OwnerRights;
+    std::memcpy(&entry->SidStart, user, sidBytes);
+    security.descriptor = {};
+    security.descriptor.Revision = SECURITY_DESCRIPTOR_REVISION;
+    security.descriptor.Control = SE_DACL_PRESENT | SE_DACL_PROTECTED;
+    security.descriptor.Dacl = &security.list.acl;
     security.attributes = { sizeof security.attributes, &security.descriptor, FALSE };
     return true;
 }
@@ -119,8 +134,8 @@ ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclu
     DWORD rights = GENERIC_READ | GENERIC_WRITE | (exclusive ? DELETE : 0);
     OwnerOnly security;
     SECURITY_ATTRIBUTES* attributes = exclusive && MakeOwnerOnly(security) ? &security.attributes : nullptr;
-    if (exclusive)
-        win32::StartMaking();
+    if (exclusive && !win32::StartMaking())
+        return ErrorAccessDenied;
     HANDLE handle = ::CreateFileW(path.c_str(), rights, ShareAll, attributes, exclusive ? CREATE_NEW : CREATE_ALWAYS,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (exclusive)
