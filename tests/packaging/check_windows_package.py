@@ -2,8 +2,9 @@
 """Checks the Windows package: every built program with README.TXT,
 LICENSE.TXT and the example batch files in the one folder batchlevel-VERSION
 that the zip unpacks into, every text in CR LF lines, README.TXT with each
-program's exit table, programs that import no DLL beyond KERNEL32.dll and
-msvcrt.dll, which every Windows has, and a version resource in each program
+program's exit table, programs that import no DLL beyond KERNEL32.dll,
+msvcrt.dll and ADVAPI32.dll (for the user whom a work file's permissions
+name), which every Windows has, and a version resource in each program
 that gives the project's version and the program's own name."""
 
 import argparse
@@ -15,7 +16,7 @@ import sys
 import tempfile
 import zipfile
 
-ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll"}
+ALLOWED_DLLS = {"advapi32.dll", "kernel32.dll", "msvcrt.dll"}
 
 
 def version_problems(name, resource, version):
