@@ -195,8 +195,9 @@ void OnEnding(int signal)
 {
     int none = 0;
     if (!firstEnding.compare_exchange_strong(none, signal)) {
-        // A further ending: it comes in only once the first one's guarded
-        // file has gone, and makes sure that a file made since goes too.
+        // A further ending. On the run's thread it comes in only once the
+        // first one's handler has removed the guarded file; on the keeper's,
+        // while the run makes its work file, it removes that file itself.
         RemoveGuardedFile();
         EndAsInterrupted(signal);
     }
