@@ -1,8 +1,11 @@
 // What an ending from outside does, in this order: the guarded work file
-// goes at once, then the output that the run had gathered is written out
-// while its reader takes it, then the run ends as the system ends an
-// interrupted program. The layer catches the ending and stops the run where
-// it was; everything between is decided here.
+// goes at once, and only then is a further ending let in; then the output
+// that the run had gathered is written out while its reader takes it, then
+// the run ends as the system ends an interrupted program. The layer
+// catches the ending and stops the run where it was; everything between is
+// decided here. However the run ends after the first ending, by a further
+// one or at the bound, the layer removes the guarded file first, and a file
+// that Create New made and the guard has not yet taken too (os.h).
 //
 // An ending always ends the run within a second. The gathered block is
 // written while the reader takes it, and given up EndingBoundMilliseconds
@@ -27,8 +30,10 @@ constexpr unsigned EndingBoundMilliseconds = 750;
 // found it.
 void EndRunByEnding(int ending)
 {
-    // The work file goes at once, whatever the output still waits for.
+    // The work file goes at once, whatever the output still waits for, and
+    // a further ending, which ends the run at once, comes in only after it.
     os::RemoveGuardedFile();
+    os::AdmitFurtherEndings();
     // A write of the block under way has taken an amount that only the
     // writer learns; it ends the run as soon as that write returns.
     if (LeaveEndingToWriter(ending)) {

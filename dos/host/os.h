@@ -194,9 +194,13 @@ File StandardFile(Handle standard);
 ErrorCode OpenFile(const Directory& directory, std::string_view name, uint8_t access, File& file);
 // Makes a regular file, open for reading and writing, and never follows a
 // link to make or truncate something elsewhere. When exclusive, it is made
-// only where nothing of that name stands, readable by the owner only, and
-// its handle may remove it (GuardFile, RemoveGuardedFile) whatever happens
-// to its name meanwhile; else an existing file's contents are replaced.
+// only where nothing of that name stands, readable and writable by its
+// owner only (mode 0600 on a POSIX host; on Windows a protected DACL that
+// grants the process's user alone, so the folder's inherited permissions do
+// not apply), and its handle may remove it (GuardFile, RemoveGuardedFile)
+// whatever happens to its name meanwhile; else an existing file's contents
+// are replaced. An exclusive file made between HoldEndings and AllowEndings
+// is removed by an end at the bound (see the endings below).
 ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclusive, File& file);
 ErrorCode RemoveFile(const Directory& directory, std::string_view name);
 
@@ -287,26 +291,58 @@ int ReadNameTail(char* text, int capacity);
 // resumes the run, removes the guarded file and ends the process.
 //
 // The handler is called once, for the first ending, with the run stopped
-// where the ending found it: on a POSIX host in a signal handler on the
-// run's own thread; on Windows on the system's thread for the console
-// event, the run's thread suspended. Either way the run's memory stands
-// still while the handler looks at it. The handler may call only what is
-// marked "safe at an ending" here, and its own lock-free state. It either
-// ends the process (EndAsInterrupted) or lets the run go on (ResumeRun) and
-// returns.
+// where the ending found it and outside the making of a work file: on a
+// POSIX host in a signal handler on the run's own thread; on Windows on the
+// system's thread for the console event, the run's thread suspended. Either
+// way the run's memory stands still while the handler looks at it. The
+// handler may call only what is marked "safe at an ending" here, and its
+// own lock-free state. It removes the guarded file first, then admits
+// further endings, and then either ends the process (EndAsInterrupted) or
+// lets the run go on (ResumeRun) and returns.
 //
-// From the first ending on, a further ending ends the process at once, and
-// the process ends as interrupted by the first one boundMilliseconds after
-// it came, whatever the run or the handler waits for then: a write to a
-// reader that never reads, or a work file's making that the ending waits
-// for.
+// Every ending keeps this order. A further ending waits until the handler
+// has admitted it, then removes the guarded file (if one is guarded by
+// then) and ends the process at once. boundMilliseconds after the first
+// ending came, the process ends as interrupted by it, whatever the run or
+// the handler waits for then (a write to a reader that never reads, a work
+// file's making that the system holds), and that end too removes the
+// guarded file first. The file goes once: whoever takes it from the layer,
+// by one atomic exchange, removes it, and no ending ends the process while
+// another removes it.
+//
+// The bound is kept by a thread of the layer's own, which needs nothing of
+// the run's thread: on a POSIX host a keeper thread that the layer starts
+// with CatchEndings; on Windows a thread that the first event starts.
 using EndingHandler = void (*)(int ending);
 void CatchEndings(EndingHandler handler, unsigned boundMilliseconds);
-// Holds the endings back from before a work file is made until it is
-// guarded: one that comes meanwhile waits, and the run goes on up to
-// AllowEndings, where it comes in. Either may be called when not needed.
+// Holds the endings back from before a work file is made (MakeFile,
+// exclusive) until it is guarded: the handler is not called meanwhile, and
+// the run goes on up to AllowEndings, where an ending that came meanwhile
+// comes in. The bound runs meanwhile all the same. The file that MakeFile
+// makes is known to the layer from the moment the system's call returns,
+// so that an end at the bound or by a further ending removes it as it
+// would the guarded file; AllowEndings forgets it (it is guarded by then,
+// or not to be guarded). How each layer covers a create that the system
+// holds for longer than the bound:
+// - POSIX: the run's thread blocks the endings and the keeper takes them.
+//   The file is made without a name (O_TMPFILE) and noted before a link
+//   gives it its name, so that at any moment it either has no name, which
+//   the end of the process takes away, or is noted, and the keeper removes
+//   it at the bound; should the keeper look before the link has named it,
+//   the run's thread removes it as the link returns, and the end waits a
+//   moment for that. A file system without unnamed files makes the file by
+//   O_EXCL, noted as the call returns, in the same way; there a create that
+//   the system holds past the bound and that moment may leave the file.
+// - Windows: the first event waits for the hold's end and the bound's
+//   thread runs meanwhile. At the bound, a create still under way is
+//   cancelled (CancelSynchronousIo) and the run's thread is given a moment
+//   to come out of it and note what it made; then the noted file is removed
+//   and the process ends.
+// Either may be called when not needed.
 void HoldEndings();
 void AllowEndings();
+// Safe at an ending: lets further endings in, which until then wait.
+void AdmitFurtherEndings();
 // Safe at an ending: lets the stopped run go on.
 void ResumeRun();
 // While a file is guarded, RemoveGuardedFile removes it: the very file that
@@ -316,7 +352,9 @@ void ResumeRun();
 // needs.
 bool GuardFile(const Directory& directory, std::string_view name, File file);
 void ReleaseFile();
-void RemoveGuardedFile(); // safe at an ending
+// Safe at an ending: removes the guarded file, and one that MakeFile made
+// during a hold, once.
+void RemoveGuardedFile();
 // Ends the process as the system ends a program that the ending
 // interrupted: killed by that signal on a POSIX host, with
 // STATUS_CONTROL_C_EXIT on Windows. Safe at an ending.

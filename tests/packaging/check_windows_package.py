@@ -2,9 +2,10 @@
 """Checks the Windows package: every built program with README.TXT,
 LICENSE.TXT and the example batch files for cmd.exe (dist/*.CMD) in the one
 folder batchlevel-VERSION that the zip unpacks into, every text in CR LF
-lines of at most 79 characters, README.TXT with each
-program's exit table, programs that import no DLL beyond KERNEL32.dll and
-msvcrt.dll, which every Windows has, and a version resource in each program
+lines of at most 79 characters, README.TXT with each program's exit table,
+programs that import no DLL beyond KERNEL32.dll, msvcrt.dll and
+ADVAPI32.dll (for the user whom a work file's permissions name), which
+every Windows has, and a version resource in each program
 that gives the project's version and the program's own name."""
 
 import argparse
@@ -16,7 +17,7 @@ import sys
 import tempfile
 import zipfile
 
-ALLOWED_DLLS = {"kernel32.dll", "msvcrt.dll"}
+ALLOWED_DLLS = {"advapi32.dll", "kernel32.dll", "msvcrt.dll"}
 
 
 def version_problems(name, resource, version):

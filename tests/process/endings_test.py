@@ -20,7 +20,9 @@ Usage: endings_test.py PROGRAMS_DIRECTORY
 
 import contextlib
 import fcntl
+import itertools
 import os
+import random
 import resource
 import signal
 import subprocess
@@ -46,6 +48,14 @@ ENV = {"BATCHLEVEL_HOST_WORK_AREA": "4096", "TZ": "UTC"}
 ENDING_BOUND_SECONDS = 1.0
 ENDING_MARGIN_SECONDS = 1.0
 ENDING_LIMIT_SECONDS = ENDING_BOUND_SECONDS + ENDING_MARGIN_SECONDS
+
+# The endings that come in pairs in ordinary use: a terminal that closes
+# (SIGHUP), a supervisor that sends SIGTERM after a Ctrl-C, systemd's SIGHUP
+# after its SIGTERM, a quit key.
+PAIRED_ENDINGS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT)
+# The randomized run: so many runs at most, for so long at most.
+RANDOM_RUNS = 300
+RANDOM_SECONDS = 30
 
 PROGRAMS = None
 
@@ -246,6 +256,89 @@ class Endings(unittest.TestCase):
         self.assertEqual(status, -signal.SIGINT)
         self.assertLess(time.monotonic() - second, ENDING_LIMIT_SECONDS)
         self.assertFalse(os.path.lexists(os.path.join(self.cwd, WORK_FILE)))
+
+    def send_pair(self, process, first, second, together):
+        """Two endings, back to back or pending together: sent while the
+        run is stopped, both come in as it goes on."""
+        if together:
+            process.send_signal(signal.SIGSTOP)
+        process.send_signal(first)
+        process.send_signal(second)
+        if together:
+            process.send_signal(signal.SIGCONT)
+
+    def test_two_endings_together_remove_the_work_file_before_either_ends_the_run(self):
+        # Every ordered pair, back to back and pending together; the run is
+        # held in a write that nobody reads, its work file open.
+        for (first, second), together in itertools.product(itertools.permutations(PAIRED_ENDINGS, 2), (False, True)):
+            with self.subTest(first=first.name, second=second.name, together=together):
+                process, reader = self.start_held()
+                sent = time.monotonic()
+                self.send_pair(process, first, second, together)
+                status, _ = self.finish(process)
+                took = time.monotonic() - sent
+                shown = read_to_end(reader)
+                os.close(reader)
+                self.assertFalse(os.path.lexists(os.path.join(self.cwd, WORK_FILE)))
+                # Whichever the system hands over first, the other ends the run.
+                self.assertIn(status, (-first, -second))
+                self.assertLess(took, ENDING_LIMIT_SECONDS)
+                self.assertEqual(shown, self.listing[: len(shown)])
+
+    def test_endings_at_random_moments_leave_no_work_file_and_no_torn_line(self):
+        # One ending, two back to back or two pending together, at a random
+        # moment of a run that writes into a file; the seed is shown so that
+        # a failure can be run again.
+        seed = int(os.environ.get("BATCHLEVEL_ENDINGS_SEED", time.time_ns() % 1000000))
+        chance = random.Random(seed)
+        whole_run = self.timed_run_seconds()
+        runs = endings = left = torn = late = 0
+        deadline = time.monotonic() + RANDOM_SECONDS
+        failures = []
+        while runs < RANDOM_RUNS and time.monotonic() < deadline:
+            kind = chance.choice(("one", "back to back", "together"))
+            first, second = chance.choice(PAIRED_ENDINGS), chance.choice(PAIRED_ENDINGS)
+            with tempfile.TemporaryFile() as output:
+                process = self.start(output)
+                time.sleep(chance.uniform(0, whole_run))
+                sent = time.monotonic()
+                with contextlib.suppress(ProcessLookupError):
+                    if kind == "one":
+                        process.send_signal(first)
+                    else:
+                        self.send_pair(process, first, second, kind == "together")
+                status, _ = self.finish(process)
+                took = time.monotonic() - sent
+                output.seek(0)
+                shown = output.read()
+            runs += 1
+            endings += 1 if kind == "one" else 2
+            case = f"seed {seed}, run {runs}: {kind} {first.name} {second.name}, status {status}"
+            if os.path.lexists(os.path.join(self.cwd, WORK_FILE)):
+                left += 1
+                failures.append(f"{case}: the work file was left")
+                os.remove(os.path.join(self.cwd, WORK_FILE))
+            # Every line that came out is whole, once and in order: the
+            # output is the start of the listing and ends with a line's end.
+            if shown != self.listing[: len(shown)] or (shown and not shown.endswith(b"\r\n")):
+                torn += 1
+                failures.append(f"{case}: {len(shown)} bytes, not whole lines of the listing")
+            if status != NAMES % 256:
+                if status not in (-first, -second):
+                    failures.append(f"{case}: ended by none of the endings sent")
+                if took >= ENDING_LIMIT_SECONDS:
+                    late += 1
+                    failures.append(f"{case}: ended {took:.2f} s after the ending")
+        print(f"\nrandom endings (seed {seed}): {runs} runs, {endings} endings, {left} work files left, "
+              f"{torn} torn outputs, {late} late ends", file=sys.stderr)
+        self.assertEqual(failures, [])
+
+    def timed_run_seconds(self):
+        """How long a whole run into a file takes here."""
+        started = time.monotonic()
+        with tempfile.TemporaryFile() as output:
+            self.assertEqual(self.finish(self.start(output))[0], NAMES % 256)
+        return time.monotonic() - started
 
     def test_a_slow_reader_of_a_non_blocking_pipe_gets_every_byte_in_order(self):
         reader, writer = pipe_holding_one_page()

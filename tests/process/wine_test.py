@@ -2,9 +2,16 @@
 """What the Windows programs do under wine where a scenario's batch file
 cannot show it: a command tail with a character that the console's code
 page lacks, a reader of standard output that goes away after the first
-line while the work file exists, a Ctrl-C that comes while the output
-is gathered in a block, and a file of the work file's name that another
+line while the work file exists (made readable by its owner only), a
+Ctrl-C that comes while the output is gathered in a block, two that come
+back to back, one that comes between the Create New of a work file and a
+guard that comes late, and a file of the work file's name that another
 program holds open with no sharing.
+
+wine runs the handlers of a process's console events one at a time, under
+the lock of its handler list: a second event waits for the first one's
+handler, which here never returns, so the test of two events shows the run
+ending as it should but cannot bring the second handler in early.
 
 wine starts a program with the Unix arguments turned into a Windows command
 line, so a tail can hold any character here, which a batch file in the OEM
@@ -44,12 +51,28 @@ BLOCK_LINES = 64 * 1024 // LINE_BYTES
 # reader for ever is still far outside it.
 ENDING_LIMIT_SECONDS = 1.0 + 1.5
 PIPE_HOLDS = 4096
+# wine's server removes a file marked for deletion only once the process
+# that marked it has gone, and tells the process's parent of its end before
+# that: a test that looks for the file right after the run's end may still
+# see it. It is waited for, this long at most.
+GONE_WAIT_SECONDS = 2.0
 
 PROGRAMS = None
 PREFIX = None
 EVENT_WRITER = None
 LOCKER = None
 NOWAIT_READER = None
+
+
+def gone(path):
+    """Whether the file is gone, within the time that wine's server takes
+    to remove a file whose process has ended (GONE_WAIT_SECONDS)."""
+    deadline = time.monotonic() + GONE_WAIT_SECONDS
+    while os.path.lexists(path):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
 
 
 def wine(program, *arguments, **options):
@@ -129,16 +152,22 @@ class ClosedPipe(unittest.TestCase):
         with tempfile.TemporaryFile() as errors:
             run = wine("WILDROLL.EXE", "*.DAT", stdout=subprocess.PIPE, stderr=errors, cwd=self.folder, env=env)
             first = run.stdout.readline()
+            # The run waits in a write of the pipe, its work file made: only
+            # its owner may read or write it, which wine shows as the file's
+            # mode, the owner's entry giving the owner's and the group's bits.
+            mode = os.stat(os.path.join(self.folder, WORK_FILE)).st_mode
             run.stdout.close()
             status = run.wait(HANG_LIMIT_SECONDS)
             errors.seek(0)
             stderr = errors.read()
         self.assertTrue(first.startswith(b"    N00000   N00001"), first)
+        self.assertEqual(mode & 0o007, 0, oct(mode))
+        self.assertEqual(mode & 0o600, 0o600, oct(mode))
         # The run goes on to its own end and status: the count of names, as
         # the low byte of 20,000.
         self.assertEqual(status, NAMES % 256)
         self.assertEqual(stderr, b"")
-        self.assertFalse(os.path.exists(os.path.join(self.folder, WORK_FILE)))
+        self.assertTrue(gone(os.path.join(self.folder, WORK_FILE)), "the work file was left")
 
 
 class CtrlC(unittest.TestCase):
@@ -168,7 +197,7 @@ class CtrlC(unittest.TestCase):
         expected = b"".join(b"LINE %08u\r\n" % line for line in range(1, lines + 1))
         self.assertEqual(output, expected)
         self.assertGreaterEqual(lines, taken, f"{taken - lines} lines lost")
-        self.assertFalse(os.path.exists(os.path.join(self.folder, WORK_FILE)))
+        self.assertTrue(gone(os.path.join(self.folder, WORK_FILE)), "the work file was left")
 
     def test_into_a_file_every_line_taken_comes_out(self):
         # A block and a half: one block written, the next one half full.
@@ -218,7 +247,45 @@ class CtrlC(unittest.TestCase):
             self.fail(f"still running {ENDING_LIMIT_SECONDS} s after the Ctrl-C")
         self.assertEqual(status, CONTROL_C_EXIT)
         self.assertLess(took, ENDING_LIMIT_SECONDS)
-        self.assertFalse(os.path.exists(os.path.join(self.folder, WORK_FILE)))
+        self.assertTrue(gone(os.path.join(self.folder, WORK_FILE)), "the work file was left")
+
+
+    def test_two_events_back_to_back_remove_the_work_file_before_either_ends_the_run(self):
+        # The second event ends the run at once once the first one's file
+        # has gone, so lines may be lost; those that come out are whole and
+        # in order.
+        with tempfile.TemporaryFile() as output:
+            run = wine(EVENT_WRITER, str(BLOCK_LINES // 2), "twice", stdout=output, stderr=subprocess.PIPE,
+                       cwd=self.folder)
+            self.count_before_event(run)
+            status = run.wait(HANG_LIMIT_SECONDS)
+            run.stderr.close()
+            output.seek(0)
+            shown = output.read()
+        self.assertEqual(status, CONTROL_C_EXIT)
+        lines = len(shown) // LINE_BYTES
+        self.assertEqual(shown[: lines * LINE_BYTES], b"".join(b"LINE %08u\r\n" % line for line in range(1, lines + 1)))
+        self.assertTrue(gone(os.path.join(self.folder, WORK_FILE)), "the work file was left")
+
+    def test_an_event_before_the_guard_ends_the_run_within_its_bound_and_removes_the_file(self):
+        # The guard comes seconds after the Create New, as after a create
+        # that the system holds; the event comes in between.
+        run = wine(EVENT_WRITER, "0", "unguarded", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=self.folder)
+        self.count_before_event(run)
+        sent = time.monotonic()
+        try:
+            status = run.wait(ENDING_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            status = None
+            run.kill()
+            run.wait()
+        took = time.monotonic() - sent
+        run.stderr.close()
+        if status is None:
+            self.fail(f"still running {ENDING_LIMIT_SECONDS} s after the Ctrl-C")
+        self.assertEqual(status, CONTROL_C_EXIT)
+        self.assertLess(took, ENDING_LIMIT_SECONDS)
+        self.assertTrue(gone(os.path.join(self.folder, WORK_FILE)), "the work file was left")
 
 
 class NowaitPipe(unittest.TestCase):

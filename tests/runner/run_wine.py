@@ -22,6 +22,8 @@ import scenarios  # noqa: E402
 
 PREFIX_TIME_LIMIT_SECONDS = 120
 BATCH_TIME_LIMIT_SECONDS = 600
+# How long a file that a run removed may still stand after the run's end.
+GONE_WAIT_SECONDS = 2.0
 # The environment names that a case may set; each case starts with none.
 QUIET = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
 CASE_VARIABLES = ("BATCHLEVEL_DRIVE_A", "BATCHLEVEL_DRIVE_B", "BATCHLEVEL_PRN", "BATCHLEVEL_HOST_WORK_AREA")
@@ -227,7 +229,17 @@ def run_file(path, programs, prefix, work):
                 os.unlink(link)
         seconds += time.monotonic() - started
 
-    left_behind, size_of = scenarios.case_folder_checks(work)
+    there, size_of = scenarios.case_folder_checks(work)
+
+    def left_behind(label, path):
+        # wine's server removes a file marked for deletion only once the
+        # process that marked it has gone, and may tell of the process's end
+        # before that: a file that a case's last run removed is waited for,
+        # GONE_WAIT_SECONDS at most.
+        deadline = time.monotonic() + GONE_WAIT_SECONDS
+        while there(label, path) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return there(label, path)
 
     # Files on drive A are looked for on the image that case had there.
     by_image = {}

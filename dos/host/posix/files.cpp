@@ -4,6 +4,7 @@
 #include "dos/host/posix/posix.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -52,6 +53,53 @@ ErrorCode OpenAccepted(int directory, const char* name, int flags, mode_t mode, 
     return Success;
 }
 
+// An exclusive file is made first without a name, in the folder where it
+// is to stand, and noted; only then does a link give it its name, which
+// fails where anything stands, as O_EXCL does, and never follows a link.
+// So there is no moment at which the file has its name and the layer does
+// not know it: should the run end while the system still holds it in
+// either call, there is nothing to leave or the note removes it (os.h). A
+// file system without unnamed files gets the file by O_EXCL, noted as soon
+// as the call returns.
+ErrorCode MakeExclusive(int directory, const char* name, File& file)
+{
+#ifdef O_TMPFILE
+    int unnamed = ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (!posix::StartNaming()) {
+            ::close(unnamed);
+            return ErrorAccessDenied;
+        }
+        posix::NoteMadeFile(directory, name, unnamed);
+        // The link by the descriptor's path needs no privilege; the one by
+        // the descriptor itself is for a system without /proc.
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", unnamed);
+        int linked = ::linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST)
+            linked = ::linkat(unnamed, "", directory, name, AT_EMPTY_PATH);
+        int error = errno;
+        posix::EndNaming(directory, name, unnamed, linked == 0);
+        if (linked == 0) {
+            file = unnamed;
+            return Success;
+        }
+        posix::ForgetMadeFile();
+        ::close(unnamed);
+        // Any other failure is the one that O_EXCL gives below.
+        if (error == EEXIST)
+            return ErrorFromErrno(error);
+    }
+#endif
+    if (!posix::StartNaming())
+        return ErrorAccessDenied;
+    ErrorCode outcome = OpenAccepted(directory, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_EXCL, 0600, false, file);
+    if (outcome == Success)
+        posix::NoteMadeFile(directory, name, DescriptorOf(file));
+    posix::EndNaming(directory, name, DescriptorOf(file), outcome == Success);
+    return outcome;
+}
+
 int FlagsOfAccess(uint8_t access) { return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR; }
 
 void WaitForRoom(int descriptor)
@@ -71,11 +119,13 @@ ErrorCode OpenFile(const Directory& directory, std::string_view name, uint8_t ac
 
 ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclusive, File& file)
 {
+    int at = DescriptorOf(directory);
+    std::string named(name);
+    if (exclusive)
+        return MakeExclusive(at, named.c_str(), file);
     // Nothing is ever written through a link: the sort's work file must
     // never be written through a planted one.
-    int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
-    return OpenAccepted(
-        DescriptorOf(directory), std::string(name).c_str(), flags, exclusive ? 0600 : 0666, false, file);
+    return OpenAccepted(at, named.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_TRUNC, 0666, false, file);
 }
 
 ErrorCode RemoveFile(const Directory& directory, std::string_view name)

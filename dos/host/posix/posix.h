@@ -6,6 +6,7 @@
 #include "dos/host/os.h"
 #include "dos/services.h"
 
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -36,6 +37,21 @@ inline int DescriptorOf(os::File file) { return file == os::NoFile ? -1 : static
 
 // The descriptor of an open directory, which looks names up in it only.
 int DescriptorOf(const os::Directory& directory);
+
+// The calls of MakeFile that give an exclusive file its name while the
+// endings are held. StartNaming comes first, and answers false once an
+// ending has removed what was noted: the run is ending, and nothing is to
+// be made. NoteMadeFile notes the file from the moment its name can lead to
+// it (before the link that names an unnamed file, right after an O_EXCL
+// create), so that the bound or a further ending removes it before its
+// guard comes. EndNaming follows the call that named it, and removes the
+// file itself should an ending have looked for it before it had the name;
+// no ending ends the run in between. ForgetMadeFile forgets a note when
+// the making fails after all.
+bool StartNaming();
+void NoteMadeFile(int directory, std::string_view name, int descriptor);
+void EndNaming(int directory, std::string_view name, int descriptor, bool named);
+void ForgetMadeFile();
 
 // The program's arguments, from which the command tail is rebuilt.
 void SetArguments(int argc, char** argv);

@@ -6,6 +6,8 @@
 #include "dos/host/os.h"
 #include "dos/host/win32/win32.h"
 
+#include <cstring>
+
 namespace dos::host::os {
 using namespace win32;
 
@@ -42,6 +44,60 @@ ErrorCode AcceptRegularFile(HANDLE handle, File& file)
     return Success;
 }
 
+// The security of an exclusive file: a DACL that grants the process's user
+// reading, writing and deleting and nobody else anything, protected, so that
+// none of the folder's inheritable entries comes in. Descriptor and list are
+// laid out here as winnt.h defines them, which needs no call of the system
+// beyond the one that asks for the user. The descriptor points into the
+// structure, which therefore stays where it was made.
+struct OwnerOnly {
+    SECURITY_ATTRIBUTES attributes;
+    SECURITY_DESCRIPTOR descriptor;
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } token;
+    union {
+        ACL acl;
+        BYTE bytes[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE];
+    } list;
+};
+
+// What the owner may do with the file.
+constexpr DWORD OwnerRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE;
+
+// false leaves the file to its folder's permissions, which is what it
+// would get on a system that keeps none of its own.
+bool MakeOwnerOnly(OwnerOnly& security)
+{
+    HANDLE token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size;
+    bool known = ::GetTokenInformation(token, TokenUser, &security.token, sizeof security.token, &size);
+    ::CloseHandle(token);
+    if (!known)
+        return false;
+    // A SID is 8 bytes and then 4 for each of its sub-authorities.
+    const auto* user = static_cast<const BYTE*>(security.token.user.User.Sid);
+    DWORD sidBytes = 8 + 4 * DWORD { user[1] };
+    if (user[0] != SID_REVISION || sidBytes > SECURITY_MAX_SID_SIZE)
+        return false;
+    // The one entry, its SID in place of its SidStart.
+    DWORD entryBytes = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + sidBytes;
+    auto* entry = reinterpret_cast<ACCESS_ALLOWED_ACE*>(security.list.bytes + sizeof(ACL));
+    security.list.acl = { ACL_REVISION, 0, static_cast<WORD>(sizeof(ACL) + entryBytes), 1, 0 };
+    entry->Header = { ACCESS_ALLOWED_ACE_TYPE, 0, static_cast<WORD>(entryBytes) };
+    entry->Mask = OwnerRights;
+    std::memcpy(&entry->SidStart, user, sidBytes);
+    security.descriptor = {};
+    security.descriptor.Revision = SECURITY_DESCRIPTOR_REVISION;
+    security.descriptor.Control = SE_DACL_PRESENT | SE_DACL_PROTECTED;
+    security.descriptor.Dacl = &security.list.acl;
+    security.attributes = { sizeof security.attributes, &security.descriptor, FALSE };
+    return true;
+}
+
 } // namespace
 
 File StandardFile(Handle standard)
@@ -76,8 +132,14 @@ ErrorCode MakeFile(const Directory& directory, std::string_view name, bool exclu
     // DELETE access lets an ending remove exactly this file through its
     // handle, whatever has happened to its name since.
     DWORD rights = GENERIC_READ | GENERIC_WRITE | (exclusive ? DELETE : 0);
-    HANDLE handle = ::CreateFileW(path.c_str(), rights, ShareAll, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
+    OwnerOnly security;
+    SECURITY_ATTRIBUTES* attributes = exclusive && MakeOwnerOnly(security) ? &security.attributes : nullptr;
+    if (exclusive && !win32::StartMaking())
+        return ErrorAccessDenied;
+    HANDLE handle = ::CreateFileW(path.c_str(), rights, ShareAll, attributes, exclusive ? CREATE_NEW : CREATE_ALWAYS,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (exclusive)
+        win32::EndMaking(handle);
     if (handle == INVALID_HANDLE_VALUE)
         return ErrorFromWin32(::GetLastError());
     return AcceptRegularFile(handle, file);

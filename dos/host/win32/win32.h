@@ -54,6 +54,15 @@ const std::wstring& PathOf(const os::Directory& directory);
 std::wstring WideOfPathText(std::string_view text);
 std::string PathTextOf(std::wstring_view wide);
 
+// Around the call that makes an exclusive file: the layer knows that the
+// run's thread is in it, and notes the file that it made from the moment
+// the call returns, so that the bound of an ending can cancel a create that
+// the system holds and remove what it made (os.h). StartMaking answers
+// false once an ending has removed what was noted: the run is ending, and
+// nothing is to be made.
+bool StartMaking();
+void EndMaking(HANDLE file);
+
 // Seconds since 1970 of a FILETIME.
 int64_t SecondsOf(const FILETIME& stamp);
 
