@@ -53,10 +53,12 @@ def main():
             fail(f"the description needs a short line and a long text: {description!r}")
         if not re.fullmatch(r"[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>", field(package, "Maintainer")):
             fail(f"the maintainer {field(package, 'Maintainer')!r} is no name with an address")
+        # The programs carry the parts of the C++ library that they use, so
+        # that a call maps no more than a C program's does: the C library
+        # is all that they need of the system.
         depends = field(package, "Depends")
-        for library in ("libc6", "libstdc++6"):
-            if library not in depends:
-                fail(f"Depends {depends!r} does not name {library}")
+        if not re.fullmatch(r"libc6 \(>= [0-9.]+\)", depends):
+            fail(f"Depends is {depends!r}, expected libc6 alone")
 
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg-deb", "-x", package, root], check=True)
