@@ -54,11 +54,12 @@ def main():
         if not re.fullmatch(r"[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>", field(package, "Maintainer")):
             fail(f"the maintainer {field(package, 'Maintainer')!r} is no name with an address")
         # The programs carry the parts of the C++ library that they use, so
-        # that a call maps no more than a C program's does: the C library
-        # is all that they need of the system.
-        depends = field(package, "Depends")
-        if not re.fullmatch(r"libc6 \(>= [0-9.]+\)", depends):
-            fail(f"Depends is {depends!r}, expected libc6 alone")
+        # that a call maps no more than a C program's does: of the system's
+        # libraries they need the C library (and, in a sanitizer's build,
+        # the sanitizer's own).
+        depends = [name.split()[0] for name in field(package, "Depends").split(",")]
+        if "libc6" not in depends or {"libstdc++6", "libgcc-s1"} & set(depends):
+            fail(f"Depends names {depends}, expected libc6 and no C++ runtime")
 
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg-deb", "-x", package, root], check=True)
