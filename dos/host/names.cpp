@@ -112,15 +112,19 @@ bool ValidDosName(std::string_view host, DosName& name)
     return true;
 }
 
-void DosNameOf(std::string_view host, DosName& name)
+namespace {
+
+// The alias of a name that is no valid 8.3 name: its first two bytes that
+// an alias keeps, "~", five digits of its hash, and AliasExtension.
+void AliasOf(std::string_view host, DosName& name)
 {
-    if (ValidDosName(host, name))
-        return;
     std::memset(name, ' ', DosNameLength);
 
+    // The walk stops at the second byte kept: the hash below reads the
+    // whole name anyway.
     int kept = 0;
-    for (unsigned char byte : host) {
-        if (char alias = Sanitised(byte); alias != 0 && kept < 2)
+    for (size_t index = 0; index < host.size() && kept < 2; ++index) {
+        if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             name[kept++] = alias;
     }
     if (kept == 0)
@@ -132,6 +136,14 @@ void DosNameOf(std::string_view host, DosName& name)
         name[kept++] = Digits[hash & 31];
 
     AliasExtension(host, name + BaseLength);
+}
+
+} // namespace
+
+void DosNameOf(std::string_view host, DosName& name)
+{
+    if (!ValidDosName(host, name))
+        AliasOf(host, name);
 }
 
 bool ExtensionMatches(const DosName& searchTemplate, std::string_view host)
@@ -186,7 +198,8 @@ void EntryNameOf(const char* host, DosName& name, char (&text)[13])
 {
     if (PlainDosName(host, name, text))
         return;
-    DosNameOf(host, name);
+    // PlainDosName takes every valid 8.3 name, so this one gets its alias.
+    AliasOf(host, name);
     FormatDosName(name, text);
 }
 
