@@ -39,14 +39,23 @@ char Sanitised(unsigned char byte)
     return inName != 0 ? inName : '_';
 }
 
-// FNV-1a over the raw name bytes; the alias takes 25 bits of it.
+// FNV-1a over the raw name bytes; the alias takes 25 bits of it. Four
+// bytes a round spare most of the loop's own steps: a long name is hashed
+// for every entry that a search reads.
 uint32_t NameHash(std::string_view host)
 {
+    constexpr uint32_t Prime = 16777619u;
     uint32_t hash = 2166136261u;
-    for (unsigned char byte : host) {
-        hash ^= byte;
-        hash *= 16777619u;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(host.data());
+    size_t index = 0;
+    for (; index + 4 <= host.size(); index += 4) {
+        hash = (hash ^ bytes[index]) * Prime;
+        hash = (hash ^ bytes[index + 1]) * Prime;
+        hash = (hash ^ bytes[index + 2]) * Prime;
+        hash = (hash ^ bytes[index + 3]) * Prime;
     }
+    for (; index < host.size(); ++index)
+        hash = (hash ^ bytes[index]) * Prime;
     return hash ^ (hash >> 25);
 }
 
@@ -130,7 +139,7 @@ void AliasOf(std::string_view host, DosName& name)
     if (kept == 0)
         name[kept++] = '_';
     name[kept++] = '~';
-    constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    static constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
     uint32_t hash = NameHash(host);
     for (int digit = 0; digit < 5; ++digit, hash >>= 5)
         name[kept++] = Digits[hash & 31];

@@ -234,11 +234,11 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         // match needs no DOS name.
         if (search.extensionSelects && entry.shortName.empty() && !ExtensionMatches(search.searchTemplate, entry.name))
             continue;
-        // Most names are valid 8.3 names of their own.
+        // Most names are valid 8.3 names of their own, which ListedNameOf
+        // takes in one walk before it makes an alias.
         DosName name;
         char recordText[13];
-        if (!entry.shortName.empty() || !PlainDosName(entry.name.data(), name, recordText))
-            ListedNameOf(entry, name, recordText);
+        ListedNameOf(entry, name, recordText);
         bool matches
             = search.templateAllowed && (search.templateTakesAll || MatchesTemplate(search.searchTemplate, name));
         if (!matches && !(search.exactAllowed && NamesExactly(search, entry.name)))
