@@ -205,8 +205,12 @@ bool PlainDosName(const char* host, DosName& name, char (&text)[13])
 
 void EntryNameOf(const char* host, DosName& name, char (&text)[13])
 {
-    if (PlainDosName(host, name, text))
-        return;
+    if (!PlainDosName(host, name, text))
+        AliasNameOf(host, name, text);
+}
+
+void AliasNameOf(std::string_view host, DosName& name, char (&text)[13])
+{
     // PlainDosName takes every valid 8.3 name, so this one gets its alias.
     AliasOf(host, name);
     FormatDosName(name, text);
