@@ -139,10 +139,13 @@ void AliasOf(std::string_view host, DosName& name)
     if (kept == 0)
         name[kept++] = '_';
     name[kept++] = '~';
-    static constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    // Five digits of base 32, "0" to "9" and "A" to "V", told by a
+    // comparison rather than from a table.
     uint32_t hash = NameHash(host);
-    for (int digit = 0; digit < 5; ++digit, hash >>= 5)
-        name[kept++] = Digits[hash & 31];
+    for (int digit = 0; digit < 5; ++digit, hash >>= 5) {
+        char value = static_cast<char>(hash & 31);
+        name[kept++] = static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value);
+    }
 
     AliasExtension(host, name + BaseLength);
 }
