@@ -186,6 +186,8 @@ def main():
         if not os.access(os.path.join(build, tool), os.X_OK):
             sys.exit("no %s in %s: build the host preset first" % (tool, build))
 
+    # The programs run inside the folders, so every path is made absolute.
+    arguments.scratch = [os.path.abspath(scratch) for scratch in arguments.scratch]
     for scratch in arguments.scratch:
         os.makedirs(scratch, exist_ok=True)
     tools = os.path.join(arguments.scratch[0], "bin")

@@ -33,10 +33,11 @@ constexpr CharacterTable NameCharacters;
 // invalid bytes and every byte of 80h or more become "_".
 char Sanitised(unsigned char byte)
 {
-    if (byte == ' ' || byte == '.')
-        return 0;
-    char inName = NameCharacters.inName[byte];
-    return inName != 0 ? inName : '_';
+    // Most bytes of a name may stand in a DOS name, and are told by the
+    // table alone.
+    if (char inName = NameCharacters.inName[byte]; inName != 0)
+        return inName;
+    return byte == ' ' || byte == '.' ? 0 : '_';
 }
 
 // FNV-1a over the raw name bytes; the alias takes 25 bits of it. Four
