@@ -10,11 +10,22 @@ a pair alike. The ratio of their processor times (user and system, from
 wait4) is printed beside it: on a shared machine it varies less, since it
 leaves out the time that a run waited for a processor. Every run is held to
 one processor, the least busy one at the start (--cpu chooses another), and
-the two halves of a pair take turns at going first. Each program also gives its peak memory (the largest resident
-set of one run, from /usr/bin/time) and its median time.
+the two halves of a pair take turns at going first. Each program also
+gives its peak memory (the largest resident set of one run, from
+/usr/bin/time) and its median time.
+
+Two kinds of folder (--names): 8.3 names F0000000.DAT, made in order, and
+a mix of the names that a user's folder holds, in a shuffled order: 35 %
+upper-case 8.3 names, 15 % lower-case 8.3 names, 40 % long names with
+blanks, several dots and long extensions ("Meeting minutes 123 v4.tar.gz"),
+10 % .BAK files. By default both kinds at 10,000, 100,000, 1,000,000 and
+4,000,000 names; the large folders take a while to make and, on ext4,
+four million inodes.
 
 The programs, all run inside the folder as a user types them:
-  matchsum "*.BAK"              counts, and finds no match in these folders
+  matchsum "*.BAK"              counts (none of the 8.3 names, a tenth of the
+                                real ones)
+  matchsum "*.*"                counts every file
   wildroll "*.*" >/dev/null     lists every name, sorted
   wildroll "*.*" >FILE          the same into a file beside the folder
   readdir loop                  count_entries.c, the loop through readdir
@@ -26,12 +37,14 @@ whether it could run. The load of the machine is printed at the start and
 at the end of every folder's rounds.
 
 Usage: bench/floor.py [--build build/host] [--scratch DIR ...] [--sizes N ...]
-                      [--rounds 11] [--programs NAME ...] [--cpu N]
+                      [--names 8.3 real] [--rounds 11] [--programs NAME ...]
+                      [--cpu N]
 The scratch folders keep their folders of files between runs, since making
 a million files takes a while; delete them when done.
 """
 import argparse
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -39,21 +52,59 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-TARGETS = {"matchsum": 1.04, "wildroll": 1.25}
+# Against the loop, by program, kind of names and number of names.
+TARGETS = {("matchsum", "8.3", 1000000): 1.04, ("wildroll", "8.3", 1000000): 1.25,
+           ("matchsum", "real", 1000000): 1.03, ("matchsum *.*", "real", 1000000): 1.08,
+           ("wildroll", "real", 1000000): 1.18, ("wildroll", "real", 4000000): 1.22}
 
 
-def make_folder(scratch, count):
-    """COUNT empty files with 8.3 names, made once (the marker file says
-    that the folder is complete), named as common.sh names them."""
-    name = "n%d" % count
-    folder = os.path.join(scratch, name)
+def dos_names(count):
+    """The 8.3 folders' names, in the order they are made."""
+    return ("F%07d.DAT" % number for number in range(count))
+
+
+LONG_WORDS = ("Report", "photo", "Budget", "notes", "Meeting minutes", "draft", "Invoice", "holiday")
+LONG_EXTENSIONS = ("docx", "jpeg", "html", "backup", "tar.gz", "final.pdf", "mp3", "xlsx")
+SHORT_EXTENSIONS = ("TXT", "DAT", "DOC", "EXE", "C", "H", "BAT", "")
+
+
+def real_names(count):
+    """A mix of the names that a user's folder holds, in a fixed shuffled
+    order: 35 % upper-case 8.3 names, 15 % lower-case 8.3 names, 40 % long
+    names with blanks, several dots and long extensions, 10 % .BAK files.
+    A number in every name keeps the names apart."""
+    chooser = random.Random(count)
+    for number in range(count):
+        kind = chooser.randrange(20)
+        if kind < 7:
+            extension = SHORT_EXTENSIONS[number % len(SHORT_EXTENSIONS)]
+            yield "A%07X" % number + ("." + extension if extension else "")
+        elif kind < 10:
+            extension = SHORT_EXTENSIONS[number % len(SHORT_EXTENSIONS)].lower()
+            yield "b%07x" % number + ("." + extension if extension else "")
+        elif kind < 18:
+            word = LONG_WORDS[chooser.randrange(len(LONG_WORDS))]
+            extension = LONG_EXTENSIONS[chooser.randrange(len(LONG_EXTENSIONS))]
+            yield "%s %d v%d.%s" % (word, number, chooser.randrange(10), extension)
+        else:
+            yield "C%07X.BAK" % number
+
+
+NAME_KINDS = {"8.3": ("n", dos_names), "real": ("r", real_names)}
+
+
+def make_folder(scratch, count, kind="8.3"):
+    """COUNT empty files of the kind's names, made once (the marker file
+    says that the folder is complete)."""
+    prefix, names = NAME_KINDS[kind]
+    folder = os.path.join(scratch, "%s%d" % (prefix, count))
     marker = folder + ".done"
     if os.path.exists(marker):
         return folder
     subprocess.run(["rm", "-rf", folder], check=True)
     os.makedirs(folder)
-    for number in range(count):
-        os.close(os.open(os.path.join(folder, "F%07d.DAT" % number), os.O_CREAT | os.O_WRONLY, 0o644))
+    for name in names(count):
+        os.close(os.open(os.path.join(folder, name), os.O_CREAT | os.O_WRONLY, 0o644))
     open(marker, "w").close()
     return folder
 
@@ -116,7 +167,9 @@ def main():
     parser.add_argument("--build", default="build/host")
     # One folder on the disk that holds the build, one in memory.
     parser.add_argument("--scratch", nargs="+", default=["build/bench-floor", "/dev/shm/bench-floor"])
-    parser.add_argument("--sizes", nargs="+", type=int, default=[100000, 1000000])
+    parser.add_argument("--sizes", nargs="+", type=int, default=[10000, 100000, 1000000, 4000000])
+    parser.add_argument("--names", nargs="+", choices=sorted(NAME_KINDS), default=["8.3", "real"],
+                        help="the kinds of folder: 8.3 names F0000000.DAT, or the mix of real names")
     parser.add_argument("--rounds", type=int, default=11)
     parser.add_argument("--programs", nargs="+", default=None, help="the names of the rows to run")
     parser.add_argument("--cpu", type=int, default=None,
@@ -133,6 +186,8 @@ def main():
         if not os.access(os.path.join(build, tool), os.X_OK):
             sys.exit("no %s in %s: build the host preset first" % (tool, build))
 
+    # The programs run inside the folders, so every path is made absolute.
+    arguments.scratch = [os.path.abspath(scratch) for scratch in arguments.scratch]
     for scratch in arguments.scratch:
         os.makedirs(scratch, exist_ok=True)
     tools = os.path.join(arguments.scratch[0], "bin")
@@ -143,6 +198,7 @@ def main():
 
     rows = [
         ("matchsum", [os.path.join(build, "matchsum"), "*.BAK"], None),
+        ("matchsum *.*", [os.path.join(build, "matchsum"), "*.*"], None),
         ("wildroll", [os.path.join(build, "wildroll"), "*.*"], None),
         ("wildroll >file", [os.path.join(build, "wildroll"), "*.*"], "file"),
         ("readdir loop", [os.path.join(tools, "count_entries"), "."], None),
@@ -155,52 +211,53 @@ def main():
 
     subprocess.run(["uptime"])
     print("# every run on processor %d" % cpu)
-    print("%-15s %-6s %9s %-15s %9s %9s %9s %9s %10s"
-          % ("folder", "fs", "entries", "program", "median s", "ratio", "ratio max", "cpu ratio", "peak KiB"))
-    for scratch in arguments.scratch:
+    print("%-15s %-6s %-5s %9s %-15s %9s %9s %9s %9s %10s"
+          % ("folder", "fs", "names", "entries", "program", "median s", "ratio", "ratio max", "cpu ratio", "peak KiB"))
+    for scratch, names, size in [(scratch, names, size) for scratch in arguments.scratch
+                                 for names in arguments.names for size in arguments.sizes]:
         kind = file_system(scratch)
-        for size in arguments.sizes:
-            folder = make_folder(scratch, size)
-            written = os.path.join(scratch, "wildroll.out")
-            print("# %s, %s, %d entries: %s" % (scratch, kind, size, load()))
-            # One run of each first, so that all meet a warm directory cache.
-            run(loop, folder, os.devnull)
-            for _, command, _ in rows:
-                run(command, folder, os.devnull)
-            times = {name: [] for name, _, _ in rows}
-            ratios = {name: [] for name, _, _ in rows}
-            cpu_ratios = {name: [] for name, _, _ in rows}
-            peaks = {name: peak(command, folder, written if sink else os.devnull) for name, command, sink in rows}
-            loop_times = []
-            loop_peak = peak(loop, folder, os.devnull)
-            for round_number in range(arguments.rounds):
-                for name, command, sink in rows:
-                    # The two halves of a pair take turns at going first,
-                    # so that neither always meets what the other left.
-                    if round_number % 2 == 0:
-                        loop_seconds, loop_cpu = run(loop, folder, os.devnull)
-                        seconds, cpu = run(command, folder, written if sink else os.devnull)
-                    else:
-                        seconds, cpu = run(command, folder, written if sink else os.devnull)
-                        loop_seconds, loop_cpu = run(loop, folder, os.devnull)
-                    loop_times.append(loop_seconds)
-                    times[name].append(seconds)
-                    ratios[name].append(seconds / loop_seconds)
-                    cpu_ratios[name].append(cpu / loop_cpu if loop_cpu > 0 else float("nan"))
-            label = os.path.basename(os.path.normpath(scratch))
-            print("%-15s %-6s %9d %-15s %9.4f %9s %9s %9s %10d"
-                  % (label, kind, size, "getdents64 loop", statistics.median(loop_times), "1.00", "", "1.00", loop_peak))
-            for name, _, _ in rows:
-                target = TARGETS.get(name)
-                note = " (target %.2f)" % target if target and size == 1000000 else ""
-                print("%-15s %-6s %9d %-15s %9.4f %9.2f %9.2f %9.2f %10d%s"
-                      % (label, kind, size, name, statistics.median(times[name]), statistics.median(ratios[name]),
-                         max(ratios[name]), statistics.median(cpu_ratios[name]), peaks[name], note))
-            print("# after: %s" % load())
-            if os.path.exists(os.path.join(folder, "WILDROLL.$$$")):
-                print("WARNING: the work file is still in %s" % folder)
-            if os.path.exists(written):
-                os.remove(written)
+        folder = make_folder(scratch, size, names)
+        written = os.path.join(scratch, "wildroll.out")
+        print("# %s, %s, %s names, %d entries: %s" % (scratch, kind, names, size, load()))
+        # One run of each first, so that all meet a warm directory cache.
+        run(loop, folder, os.devnull)
+        for _, command, _ in rows:
+            run(command, folder, os.devnull)
+        times = {name: [] for name, _, _ in rows}
+        ratios = {name: [] for name, _, _ in rows}
+        cpu_ratios = {name: [] for name, _, _ in rows}
+        peaks = {name: peak(command, folder, written if sink else os.devnull) for name, command, sink in rows}
+        loop_times = []
+        loop_peak = peak(loop, folder, os.devnull)
+        for round_number in range(arguments.rounds):
+            for name, command, sink in rows:
+                # The two halves of a pair take turns at going first,
+                # so that neither always meets what the other left.
+                if round_number % 2 == 0:
+                    loop_seconds, loop_cpu = run(loop, folder, os.devnull)
+                    seconds, cpu = run(command, folder, written if sink else os.devnull)
+                else:
+                    seconds, cpu = run(command, folder, written if sink else os.devnull)
+                    loop_seconds, loop_cpu = run(loop, folder, os.devnull)
+                loop_times.append(loop_seconds)
+                times[name].append(seconds)
+                ratios[name].append(seconds / loop_seconds)
+                cpu_ratios[name].append(cpu / loop_cpu if loop_cpu > 0 else float("nan"))
+        label = os.path.basename(os.path.normpath(scratch))
+        print("%-15s %-6s %-5s %9d %-15s %9.4f %9s %9s %9s %10d"
+              % (label, kind, names, size, "getdents64 loop", statistics.median(loop_times), "1.00", "", "1.00",
+                 loop_peak))
+        for name, _, _ in rows:
+            target = TARGETS.get((name, names, size))
+            note = " (target %.2f)" % target if target else ""
+            print("%-15s %-6s %-5s %9d %-15s %9.4f %9.2f %9.2f %9.2f %10d%s"
+                  % (label, kind, names, size, name, statistics.median(times[name]), statistics.median(ratios[name]),
+                     max(ratios[name]), statistics.median(cpu_ratios[name]), peaks[name], note))
+        print("# after: %s" % load())
+        if os.path.exists(os.path.join(folder, "WILDROLL.$$$")):
+            print("WARNING: the work file is still in %s" % folder)
+        if os.path.exists(written):
+            os.remove(written)
     print("peak memory target: under 16384 KiB for matchsum and wildroll")
 
 

@@ -127,7 +127,8 @@ if(BATCHLEVEL_TARGET STREQUAL "host")
   endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # dpkg-shlibdeps finds the libc and libstdc++ versions the programs need.
+  # dpkg-shlibdeps finds the C library's version that the programs need;
+  # they carry what they use of the C++ library (CMakeLists.txt).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)

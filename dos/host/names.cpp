@@ -33,20 +33,30 @@ constexpr CharacterTable NameCharacters;
 // invalid bytes and every byte of 80h or more become "_".
 char Sanitised(unsigned char byte)
 {
-    if (byte == ' ' || byte == '.')
-        return 0;
-    char inName = NameCharacters.inName[byte];
-    return inName != 0 ? inName : '_';
+    // Most bytes of a name may stand in a DOS name, and are told by the
+    // table alone.
+    if (char inName = NameCharacters.inName[byte]; inName != 0)
+        return inName;
+    return byte == ' ' || byte == '.' ? 0 : '_';
 }
 
-// FNV-1a over the raw name bytes; the alias takes 25 bits of it.
+// FNV-1a over the raw name bytes; the alias takes 25 bits of it. Four
+// bytes a round spare most of the loop's own steps: a long name is hashed
+// for every entry that a search reads.
 uint32_t NameHash(std::string_view host)
 {
+    constexpr uint32_t Prime = 16777619u;
     uint32_t hash = 2166136261u;
-    for (unsigned char byte : host) {
-        hash ^= byte;
-        hash *= 16777619u;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(host.data());
+    size_t index = 0;
+    for (; index + 4 <= host.size(); index += 4) {
+        hash = (hash ^ bytes[index]) * Prime;
+        hash = (hash ^ bytes[index + 1]) * Prime;
+        hash = (hash ^ bytes[index + 2]) * Prime;
+        hash = (hash ^ bytes[index + 3]) * Prime;
     }
+    for (; index < host.size(); ++index)
+        hash = (hash ^ bytes[index]) * Prime;
     return hash ^ (hash >> 25);
 }
 
@@ -112,26 +122,41 @@ bool ValidDosName(std::string_view host, DosName& name)
     return true;
 }
 
-void DosNameOf(std::string_view host, DosName& name)
+namespace {
+
+// The alias of a name that is no valid 8.3 name: its first two bytes that
+// an alias keeps, "~", five digits of its hash, and AliasExtension.
+void AliasOf(std::string_view host, DosName& name)
 {
-    if (ValidDosName(host, name))
-        return;
     std::memset(name, ' ', DosNameLength);
 
+    // The walk stops at the second byte kept: the hash below reads the
+    // whole name anyway.
     int kept = 0;
-    for (unsigned char byte : host) {
-        if (char alias = Sanitised(byte); alias != 0 && kept < 2)
+    for (size_t index = 0; index < host.size() && kept < 2; ++index) {
+        if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             name[kept++] = alias;
     }
     if (kept == 0)
         name[kept++] = '_';
     name[kept++] = '~';
-    constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    // Five digits of base 32, "0" to "9" and "A" to "V", told by a
+    // comparison rather than from a table.
     uint32_t hash = NameHash(host);
-    for (int digit = 0; digit < 5; ++digit, hash >>= 5)
-        name[kept++] = Digits[hash & 31];
+    for (int digit = 0; digit < 5; ++digit, hash >>= 5) {
+        char value = static_cast<char>(hash & 31);
+        name[kept++] = static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value);
+    }
 
     AliasExtension(host, name + BaseLength);
+}
+
+} // namespace
+
+void DosNameOf(std::string_view host, DosName& name)
+{
+    if (!ValidDosName(host, name))
+        AliasOf(host, name);
 }
 
 bool ExtensionMatches(const DosName& searchTemplate, std::string_view host)
@@ -184,9 +209,14 @@ bool PlainDosName(const char* host, DosName& name, char (&text)[13])
 
 void EntryNameOf(const char* host, DosName& name, char (&text)[13])
 {
-    if (PlainDosName(host, name, text))
-        return;
-    DosNameOf(host, name);
+    if (!PlainDosName(host, name, text))
+        AliasNameOf(host, name, text);
+}
+
+void AliasNameOf(std::string_view host, DosName& name, char (&text)[13])
+{
+    // PlainDosName takes every valid 8.3 name, so this one gets its alias.
+    AliasOf(host, name);
     FormatDosName(name, text);
 }
 

@@ -31,6 +31,9 @@ void EntryNameOf(const char* host, DosName& name, char (&text)[13]);
 // text half filled, for any other name, which takes DosNameOf.
 bool PlainDosName(const char* host, DosName& name, char (&text)[13]);
 
+// EntryNameOf for a name that PlainDosName did not take: its alias.
+void AliasNameOf(std::string_view host, DosName& name, char (&text)[13]);
+
 // The 11-byte search template of a pattern component. "*" fills the rest
 // of its field with "?", characters past 8 or 3 are dropped, a trailing dot
 // leaves the extension blank, and "." and ".." stand for themselves.

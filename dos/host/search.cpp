@@ -235,11 +235,14 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         // match needs no DOS name.
         if (search.extensionSelects && entry.shortName.empty() && !ExtensionMatches(search.searchTemplate, entry.name))
             continue;
-        // Most names are valid 8.3 names of their own.
+        // Most names are valid 8.3 names of their own; any other gets its
+        // alias without a second walk.
         DosName name;
         char recordText[13];
-        if (!entry.shortName.empty() || !PlainDosName(entry.name.data(), name, recordText))
+        if (!entry.shortName.empty())
             ListedNameOf(entry, name, recordText);
+        else if (!PlainDosName(entry.name.data(), name, recordText))
+            AliasNameOf(entry.name, name, recordText);
         bool matches
             = search.templateAllowed && (search.templateTakesAll || MatchesTemplate(search.searchTemplate, name));
         if (!matches && !(search.exactAllowed && NamesExactly(search, entry.name)))

@@ -60,10 +60,13 @@ def main():
             fail(f"the description needs a short line and a long text: {description!r}")
         if not re.fullmatch(r"[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>", field(package, "Maintainer")):
             fail(f"the maintainer {field(package, 'Maintainer')!r} is no name with an address")
-        depends = field(package, "Depends")
-        for library in ("libc6", "libstdc++6"):
-            if library not in depends:
-                fail(f"Depends {depends!r} does not name {library}")
+        # The programs carry the parts of the C++ library that they use, so
+        # that a call maps no more than a C program's does: of the system's
+        # libraries they need the C library (and, in a sanitizer's build,
+        # the sanitizer's own).
+        depends = [name.split()[0] for name in field(package, "Depends").split(",")]
+        if "libc6" not in depends or {"libstdc++6", "libgcc-s1"} & set(depends):
+            fail(f"Depends names {depends}, expected libc6 and no C++ runtime")
 
         root = os.path.join(scratch, "root")
         subprocess.run(["dpkg-deb", "-x", package, root], check=True)

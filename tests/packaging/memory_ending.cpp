@@ -1,4 +1,4 @@
-// Built as the Windows programs are, without exceptions and with their own
+// Built as the programs are, without exceptions and with their own
 // operator new: asks for what no run can have, in the way that its argument
 // names, and returns 0 only if the request came back.
 #include <cstdint>

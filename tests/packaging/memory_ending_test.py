@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""A Windows run whose memory runs out, or whose container is asked for more
-than it can hold or for a position past its end, ends as a fatal run ends: a
-short message on standard error, exit status 99, nothing on standard
-output. Runs the helper built as the programs are under wine, in the
-build's prefix."""
+"""A run whose memory runs out, or whose container is asked for more than it
+can hold or for a position past its end, ends as a fatal run ends: a short
+message on standard error, exit status 99, nothing on standard output.
+Runs the helper built as the programs are: under wine, in the build's
+prefix, when --prefix is given; else as a host program."""
 
 import argparse
 import os
@@ -24,16 +24,21 @@ CASES = (
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--prefix", help="the wine prefix of a Windows build")
     parser.add_argument("helper")
     arguments = parser.parse_args()
-    env = run_wine.wine_environment(os.path.abspath(arguments.prefix))
+    if arguments.prefix:
+        env = run_wine.wine_environment(os.path.abspath(arguments.prefix))
+        start = ["wine", arguments.helper]
+    else:
+        env = dict(os.environ)
+        start = [os.path.abspath(arguments.helper)]
     failed = 0
     for way, message in CASES:
         # Through files: the wine processes that stay running would hold a
         # pipe open after the helper ends.
         with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as error:
-            status = subprocess.run(["wine", arguments.helper, way], env=env, stdin=subprocess.DEVNULL, stdout=output,
+            status = subprocess.run(start + [way], env=env, stdin=subprocess.DEVNULL, stdout=output,
                                     stderr=error, timeout=120).returncode
             output.seek(0)
             error.seek(0)

@@ -1,8 +1,9 @@
-// The memory of a run on Windows. The programs are built without exceptions,
-// so the library's operator new, which throws std::bad_alloc, is replaced
-// here: an allocation that cannot be met ends the run as a fatal run ends,
-// with a short message on standard error and exit status 99, and never
-// hands a null pointer to code that does not look for one. The guarded work
+// The memory of a run, on Linux and on Windows. The programs are built
+// without exceptions, so the library's operator new, which throws
+// std::bad_alloc, is replaced here: an allocation that cannot be met ends
+// the run as a fatal run ends, with a short message on standard error and
+// exit status 99, and never hands a null pointer to code that does not
+// look for one. The guarded work
 // file goes first, as it goes at any ending.
 //
 // The library's headers report the other failures of a container or a
@@ -14,12 +15,12 @@
 // fault of the program, which ends the run before it reads or writes
 // memory that is not its own.
 #include "dos/host/os.h"
-#include "dos/host/win32/win32.h"
+#include "dos/services.h"
 
 #include <cstdlib>
 #include <new>
 
-namespace dos::host::win32 {
+namespace dos::host::memory {
 namespace {
 
 // Uses nothing that could allocate: the message goes out by one write to
@@ -47,20 +48,20 @@ void* Allocate(std::size_t size)
 }
 
 } // namespace
-} // namespace dos::host::win32
+} // namespace dos::host::memory
 
 namespace std {
 
-void __throw_bad_alloc() { dos::host::win32::EndForWantOfMemory(); }
-void __throw_bad_array_new_length() { dos::host::win32::EndForWantOfMemory(); }
-void __throw_length_error(const char*) { dos::host::win32::EndForWantOfMemory(); }
-void __throw_logic_error(const char*) { dos::host::win32::EndForFault(); }
-void __throw_out_of_range_fmt(const char*, ...) { dos::host::win32::EndForFault(); }
+void __throw_bad_alloc() { dos::host::memory::EndForWantOfMemory(); }
+void __throw_bad_array_new_length() { dos::host::memory::EndForWantOfMemory(); }
+void __throw_length_error(const char*) { dos::host::memory::EndForWantOfMemory(); }
+void __throw_logic_error(const char*) { dos::host::memory::EndForFault(); }
+void __throw_out_of_range_fmt(const char*, ...) { dos::host::memory::EndForFault(); }
 
 } // namespace std
 
-void* operator new(std::size_t size) { return dos::host::win32::Allocate(size); }
-void* operator new[](std::size_t size) { return dos::host::win32::Allocate(size); }
+void* operator new(std::size_t size) { return dos::host::memory::Allocate(size); }
+void* operator new[](std::size_t size) { return dos::host::memory::Allocate(size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
