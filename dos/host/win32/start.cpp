@@ -4,16 +4,34 @@
 // command tail from GetCommandLineW (command_tail.cpp), not from an
 // argument vector; they end by ExitProcess; and msvcrt.dll, whose memory
 // calls they make, sets itself up when it is loaded. What is left is the
-// compiler's list of static constructors, which __main runs as the
-// runtime's start-up would. Left without the runtime's filter of unhandled
-// exceptions, a crash goes to the system's own handling, which ends the
-// process with the exception code as its status and, with the error mode
-// that StartRun sets, shows no dialog (packaging.windows_crash).
+// compiler's list of static constructors, which the entry runs itself as
+// the runtime's __main would: that __main comes with unwind tables of its
+// own, whose two sections cost a kilobyte of every program's file. Left
+// without the runtime's filter of unhandled exceptions, a crash goes to the
+// system's own handling, which ends the process with the exception code as
+// its status and, with the error mode that StartRun sets, shows no dialog
+// (packaging.windows_crash).
 #include "dos/host/endings.h"
 #include "dos/host/os.h"
 #include "frame/frame.h"
 
-extern "C" void __main();
+// The linker's list of static constructors: a first entry of -1, the
+// constructors, then a null pointer.
+extern "C" void (*__CTOR_LIST__[])();
+
+namespace {
+
+// From the last to the first, the order in which the runtime runs them.
+void RunStaticConstructors()
+{
+    int count = 0;
+    while (__CTOR_LIST__[count + 1] != nullptr)
+        ++count;
+    for (int index = count; index >= 1; --index)
+        __CTOR_LIST__[index]();
+}
+
+} // namespace
 
 // The static objects' constructors register their destructors here. The
 // run ends by ExitProcess from within its entry, and no destructor is to
@@ -22,7 +40,7 @@ extern "C" int atexit(void (*)()) { return 0; }
 
 extern "C" [[noreturn]] void ProgramEntry()
 {
-    __main();
+    RunStaticConstructors();
     dos::host::os::StartRun(0, nullptr);
     dos::host::CatchEndings();
     frame::RunFrame();
