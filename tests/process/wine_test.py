@@ -190,6 +190,18 @@ class CtrlC(unittest.TestCase):
                 return int(line)
         self.fail("no count of lines before the event")
 
+    def wait_for_end(self, run):
+        """The run's status, or None (and the run killed) when it is still
+        running ENDING_LIMIT_SECONDS after the event; and the time it took."""
+        sent = time.monotonic()
+        try:
+            status = run.wait(ENDING_LIMIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            status = None
+            run.kill()
+            run.wait()
+        return status, time.monotonic() - sent
+
     def check(self, taken, output, status):
         self.assertEqual(status, CONTROL_C_EXIT)
         self.assertEqual(len(output) % LINE_BYTES, 0, output[-LINE_BYTES:])
@@ -231,14 +243,7 @@ class CtrlC(unittest.TestCase):
             os.close(writer)
             self.count_before_event(run)
             # The count comes the instant before the event.
-            sent = time.monotonic()
-            try:
-                status = run.wait(ENDING_LIMIT_SECONDS)
-            except subprocess.TimeoutExpired:
-                status = None
-                run.kill()
-                run.wait()
-            took = time.monotonic() - sent
+            status, took = self.wait_for_end(run)
             run.stderr.close()
         finally:
             # Open, unread, until the run has ended.
@@ -272,14 +277,7 @@ class CtrlC(unittest.TestCase):
         # that the system holds; the event comes in between.
         run = wine(EVENT_WRITER, "0", "unguarded", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=self.folder)
         self.count_before_event(run)
-        sent = time.monotonic()
-        try:
-            status = run.wait(ENDING_LIMIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            status = None
-            run.kill()
-            run.wait()
-        took = time.monotonic() - sent
+        status, took = self.wait_for_end(run)
         run.stderr.close()
         if status is None:
             self.fail(f"still running {ENDING_LIMIT_SECONDS} s after the Ctrl-C")
