@@ -299,10 +299,13 @@ void CatchEndings(EndingHandler ending, unsigned milliseconds)
     // exit status, as its lines are written without a result.
     SetAction(SIGPIPE, SIG_IGN);
 
+    // SIGRTMIN and SIGRTMAX are calls of the C library, asked once.
+    const int firstRealTime = SIGRTMIN;
+    const int lastRealTime = SIGRTMAX;
     sigemptyset(&endingSet);
     for (int signal : EndingSignals)
         sigaddset(&endingSet, signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    for (int signal = firstRealTime; signal <= lastRealTime; ++signal)
         sigaddset(&endingSet, signal);
     // Once in a process; a child made by fork has no keeper of its own.
     if (keeperProcess != ::getpid()) {
@@ -317,10 +320,10 @@ void CatchEndings(EndingHandler ending, unsigned milliseconds)
     // are set waits, and comes in once they all are.
     sigset_t before;
     ::pthread_sigmask(SIG_BLOCK, &endingSet, &before);
-    for (int signal = 1; signal < NSIG; ++signal) {
-        if (sigismember(&endingSet, signal))
-            CatchAtDefault(signal, OnEnding);
-    }
+    for (int signal : EndingSignals)
+        CatchAtDefault(signal, OnEnding);
+    for (int signal = firstRealTime; signal <= lastRealTime; ++signal)
+        CatchAtDefault(signal, OnEnding);
     // Past a file-size limit, a write fails instead of ending the run: the
     // program sees the failure as DOS would see a full disk, and ends as it
     // does then, its work file removed.
