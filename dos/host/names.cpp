@@ -86,14 +86,13 @@ inline size_t ExtensionStart(std::string_view host)
 // an alias keeps from ExtensionStart on. For a valid 8.3 name this is its
 // own extension, upper-cased, so it is the extension of every host name's
 // DOS name.
-int AliasExtension(std::string_view host, char* extension)
+void AliasExtension(std::string_view host, char* extension)
 {
     int kept = 0;
     for (size_t index = ExtensionStart(host); index < host.size() && kept < ExtensionLength; ++index) {
         if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             extension[kept++] = alias;
     }
-    return kept;
 }
 
 } // namespace
@@ -126,15 +125,8 @@ bool ValidDosName(std::string_view host, DosName& name)
 namespace {
 
 // The alias of a name that is no valid 8.3 name: its first two bytes that
-// an alias keeps, "~", five digits of its hash, and AliasExtension. Gives
-// the lengths of its base and of its extension, neither of which holds a
-// blank.
-struct AliasLengths {
-    int base;
-    int extension;
-};
-
-AliasLengths AliasOf(std::string_view host, DosName& name)
+// an alias keeps, "~", five digits of its hash, and AliasExtension.
+void AliasOf(std::string_view host, DosName& name)
 {
     std::memset(name, ' ', DosNameLength);
 
@@ -156,7 +148,7 @@ AliasLengths AliasOf(std::string_view host, DosName& name)
         name[kept++] = static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value);
     }
 
-    return { kept, AliasExtension(host, name + BaseLength) };
+    AliasExtension(host, name + BaseLength);
 }
 
 } // namespace
@@ -223,20 +215,9 @@ void EntryNameOf(const char* host, DosName& name, char (&text)[13])
 
 void AliasNameOf(std::string_view host, DosName& name, char (&text)[13])
 {
-    // PlainDosName takes every valid 8.3 name, so this one gets its alias,
-    // and its text is written from the lengths of its parts, which
-    // FormatDosName would find again by their blanks: copies of a fixed
-    // length, the blanks that they take along cleared after.
-    AliasLengths lengths = AliasOf(host, name);
-    std::memcpy(text, name, BaseLength);
-    std::memset(text + BaseLength, 0, sizeof text - BaseLength);
-    text[lengths.base] = '\0';
-    if (lengths.extension > 0) {
-        text[lengths.base] = '.';
-        std::memcpy(text + lengths.base + 1, name + BaseLength, ExtensionLength);
-        for (int index = lengths.base + 1 + lengths.extension; index <= lengths.base + ExtensionLength; ++index)
-            text[index] = '\0';
-    }
+    // PlainDosName takes every valid 8.3 name, so this one gets its alias.
+    AliasOf(host, name);
+    FormatDosName(name, text);
 }
 
 void MakeTemplate(std::string_view pattern, DosName& searchTemplate)
