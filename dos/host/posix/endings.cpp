@@ -178,7 +178,8 @@ void RemoveRecorded(std::atomic<Record*>& slot)
     removing.fetch_sub(1);
 }
 
-void SetAction(int signal, void (*action)(int))
+// Sets the action and reads the one it replaced, in one call.
+bool SetAction(int signal, void (*action)(int), struct sigaction* before = nullptr)
 {
     struct sigaction setting { };
     setting.sa_handler = action;
@@ -186,7 +187,20 @@ void SetAction(int signal, void (*action)(int))
     // No SA_RESTART: a write of standard output that the signal interrupts
     // must return, so that its writer can end the run.
     setting.sa_flags = 0;
-    ::sigaction(signal, &setting, nullptr);
+    return ::sigaction(signal, &setting, before) == 0;
+}
+
+// Catches a signal that is at its default action. The handler is set and
+// the action it replaced read in one call, and put back should it not have
+// been the default. The caller blocks the endings meanwhile, so none can
+// come in on a handler that is put back: an ignored signal that came stays
+// ignored, as setting SIG_IGN drops it, and one of the runtime's own comes
+// to the runtime's handler once the endings are let in.
+void CatchAtDefault(int signal, void (*action)(int))
+{
+    struct sigaction before { };
+    if (SetAction(signal, action, &before) && before.sa_handler != SIG_DFL)
+        ::sigaction(signal, &before, nullptr);
 }
 
 // Every caught ending comes here, on the run's thread or, while a work
@@ -285,10 +299,13 @@ void CatchEndings(EndingHandler ending, unsigned milliseconds)
     // exit status, as its lines are written without a result.
     SetAction(SIGPIPE, SIG_IGN);
 
+    // SIGRTMIN and SIGRTMAX are calls of the C library, asked once.
+    const int firstRealTime = SIGRTMIN;
+    const int lastRealTime = SIGRTMAX;
     sigemptyset(&endingSet);
     for (int signal : EndingSignals)
         sigaddset(&endingSet, signal);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    for (int signal = firstRealTime; signal <= lastRealTime; ++signal)
         sigaddset(&endingSet, signal);
     // Once in a process; a child made by fork has no keeper of its own.
     if (keeperProcess != ::getpid()) {
@@ -296,24 +313,22 @@ void CatchEndings(EndingHandler ending, unsigned milliseconds)
         StartKeeper();
     }
 
-    for (int signal = 1; signal < NSIG; ++signal) {
-        if (!sigismember(&endingSet, signal))
-            continue;
-        // Only a signal at its default action is caught: one that the parent
-        // chose to ignore, as a shell does for a program run in the
-        // background, stays ignored, and one that the runtime handles (a
-        // sanitizer's report of a fault) keeps its handler.
-        struct sigaction before { };
-        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
-            SetAction(signal, OnEnding);
-    }
-
+    // Only a signal at its default action is caught: one that the parent
+    // chose to ignore, as a shell does for a program run in the background,
+    // stays ignored, and one that the runtime handles (a sanitizer's report
+    // of a fault) keeps its handler. An ending that comes while the handlers
+    // are set waits, and comes in once they all are.
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &endingSet, &before);
+    for (int signal : EndingSignals)
+        CatchAtDefault(signal, OnEnding);
+    for (int signal = firstRealTime; signal <= lastRealTime; ++signal)
+        CatchAtDefault(signal, OnEnding);
     // Past a file-size limit, a write fails instead of ending the run: the
     // program sees the failure as DOS would see a full disk, and ends as it
     // does then, its work file removed.
-    struct sigaction before { };
-    if (::sigaction(SIGXFSZ, nullptr, &before) == 0 && before.sa_handler == SIG_DFL)
-        SetAction(SIGXFSZ, SIG_IGN);
+    CatchAtDefault(SIGXFSZ, SIG_IGN);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // The handler's return lets the run go on where the signal found it.
