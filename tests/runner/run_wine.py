@@ -148,6 +148,15 @@ def case_commands(number, case, directory, images, out, work):
         # The redirection comes first, so that a tail that ends in a digit is
         # not taken for the handle of a redirection.
         lines.append(f">{result}.TXT {cmd_command_line(run)}")
+        if not run.batch:
+            # Now and then wine's cmd.exe fails to start a program that is
+            # there, and says so by status 9009 (about one run of the Windows
+            # stage in ten). No program of this build can end with it, as an
+            # exit status is a byte and a crash's is an NTSTATUS, and a run
+            # that never started changed nothing: so such a run is made again,
+            # twice at most, and a third 9009 still fails the case.
+            for _ in range(2):
+                lines.append(f'IF "%ERRORLEVEL%"=="9009" >{result}.TXT {cmd_command_line(run)}')
         lines.append(f">{result}.RC ECHO %ERRORLEVEL%")
     return lines
 
