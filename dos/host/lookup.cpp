@@ -248,10 +248,6 @@ ErrorCode FindHostEntry(const HostDirectory& directory, std::string_view compone
     return PassOver(directory, listing, wanted, text, found) ? Success : failure;
 }
 
-} // namespace dos::host
-
-namespace dos::host {
-
 namespace {
 
 // Lets go of a hidden entry, its file and its folder.

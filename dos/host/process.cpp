@@ -54,23 +54,24 @@ using namespace host;
 
 DosVersion GetDosVersion() { return { 5, 0 }; }
 
-RawTail GetCommandTail()
+namespace {
+
+// Asked of the layer each time: a test may hand the same process other
+// arguments. Each reading has a buffer of its own, so that the tail as typed
+// and the tail of names may both be held.
+template <int (*ReadTail)(char*, int)> RawTail TailOfLayer()
 {
-    // Asked of the layer each time: a test may hand the same process other
-    // arguments.
     static char text[LongestTail + 1];
-    int count = os::ReadCommandTail(text, LongestTail);
+    int count = ReadTail(text, LongestTail);
     text[count] = '\r';
     return { static_cast<uint8_t>(count), text };
 }
 
-RawTail GetNameTail()
-{
-    static char text[LongestTail + 1];
-    int count = os::ReadNameTail(text, LongestTail);
-    text[count] = '\r';
-    return { static_cast<uint8_t>(count), text };
-}
+} // namespace
+
+RawTail GetCommandTail() { return TailOfLayer<os::ReadCommandTail>(); }
+
+RawTail GetNameTail() { return TailOfLayer<os::ReadNameTail>(); }
 
 WorkArea GetWorkArea()
 {
