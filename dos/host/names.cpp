@@ -124,14 +124,15 @@ bool ValidDosName(std::string_view host, DosName& name)
 
 namespace {
 
-// The alias of a name that is no valid 8.3 name: its first two bytes that
-// an alias keeps, "~", five digits of its hash, and AliasExtension.
-void AliasOf(std::string_view host, DosName& name)
+// The alias of a name that is no valid 8.3 name without its digits: its
+// first two bytes that an alias keeps, "~", five blanks where the digits go,
+// and AliasExtension. The answer is where the digits go.
+int AliasShape(std::string_view host, DosName& name)
 {
     std::memset(name, ' ', DosNameLength);
 
-    // The walk stops at the second byte kept: the hash below reads the
-    // whole name anyway.
+    // The walk stops at the second byte kept: the hash reads the whole name
+    // anyway.
     int kept = 0;
     for (size_t index = 0; index < host.size() && kept < 2; ++index) {
         if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
@@ -140,15 +141,21 @@ void AliasOf(std::string_view host, DosName& name)
     if (kept == 0)
         name[kept++] = '_';
     name[kept++] = '~';
+    AliasExtension(host, name + BaseLength);
+    return kept;
+}
+
+// The whole alias: AliasShape and five digits of the name's hash.
+void AliasOf(std::string_view host, DosName& name)
+{
+    int digitsAt = AliasShape(host, name);
     // Five digits of base 32, "0" to "9" and "A" to "V", told by a
     // comparison rather than from a table.
     uint32_t hash = NameHash(host);
     for (int digit = 0; digit < 5; ++digit, hash >>= 5) {
         char value = static_cast<char>(hash & 31);
-        name[kept++] = static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value);
+        name[digitsAt + digit] = static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value);
     }
-
-    AliasExtension(host, name + BaseLength);
 }
 
 } // namespace
@@ -219,6 +226,8 @@ void AliasNameOf(std::string_view host, DosName& name, char (&text)[13])
     AliasOf(host, name);
     FormatDosName(name, text);
 }
+
+void AliasShapeOf(std::string_view host, DosName& name) { AliasShape(host, name); }
 
 void MakeTemplate(std::string_view pattern, DosName& searchTemplate)
 {
