@@ -40,7 +40,7 @@ char Sanitised(unsigned char byte)
     return byte == ' ' || byte == '.' ? 0 : '_';
 }
 
-// FNV-1a over the raw name bytes; the alias takes 25 bits of it. Four
+// FNV-1a over the raw name bytes; the alias takes 25 bits of it. Eight
 // bytes a round spare most of the loop's own steps: a long name is hashed
 // for every entry that a search reads.
 uint32_t NameHash(std::string_view host)
@@ -49,11 +49,22 @@ uint32_t NameHash(std::string_view host)
     uint32_t hash = 2166136261u;
     const auto* bytes = reinterpret_cast<const unsigned char*>(host.data());
     size_t index = 0;
-    for (; index + 4 <= host.size(); index += 4) {
+    for (; index + 8 <= host.size(); index += 8) {
         hash = (hash ^ bytes[index]) * Prime;
         hash = (hash ^ bytes[index + 1]) * Prime;
         hash = (hash ^ bytes[index + 2]) * Prime;
         hash = (hash ^ bytes[index + 3]) * Prime;
+        hash = (hash ^ bytes[index + 4]) * Prime;
+        hash = (hash ^ bytes[index + 5]) * Prime;
+        hash = (hash ^ bytes[index + 6]) * Prime;
+        hash = (hash ^ bytes[index + 7]) * Prime;
+    }
+    if (index + 4 <= host.size()) {
+        hash = (hash ^ bytes[index]) * Prime;
+        hash = (hash ^ bytes[index + 1]) * Prime;
+        hash = (hash ^ bytes[index + 2]) * Prime;
+        hash = (hash ^ bytes[index + 3]) * Prime;
+        index += 4;
     }
     for (; index < host.size(); ++index)
         hash = (hash ^ bytes[index]) * Prime;
@@ -88,8 +99,22 @@ inline size_t ExtensionStart(std::string_view host)
 // DOS name.
 void AliasExtension(std::string_view host, char* extension)
 {
+    size_t start = ExtensionStart(host);
+    // Most extensions start with three bytes that a DOS name may hold.
+    if (start + ExtensionLength <= host.size()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(host.data()) + start;
+        char first = NameCharacters.inName[bytes[0]];
+        char second = NameCharacters.inName[bytes[1]];
+        char third = NameCharacters.inName[bytes[2]];
+        if (first != 0 && second != 0 && third != 0) {
+            extension[0] = first;
+            extension[1] = second;
+            extension[2] = third;
+            return;
+        }
+    }
     int kept = 0;
-    for (size_t index = ExtensionStart(host); index < host.size() && kept < ExtensionLength; ++index) {
+    for (size_t index = start; index < host.size() && kept < ExtensionLength; ++index) {
         if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             extension[kept++] = alias;
     }
@@ -131,9 +156,19 @@ int AliasShape(std::string_view host, DosName& name)
 {
     std::memset(name, ' ', DosNameLength);
 
-    // The walk stops at the second byte kept: the hash reads the whole name
+    // Most names start with two bytes that a DOS name may hold. Otherwise
+    // the walk stops at the second byte kept: the hash reads the whole name
     // anyway.
     int kept = 0;
+    if (host.size() >= 2) {
+        char first = NameCharacters.inName[static_cast<unsigned char>(host[0])];
+        char second = NameCharacters.inName[static_cast<unsigned char>(host[1])];
+        if (first != 0 && second != 0) {
+            name[0] = first;
+            name[1] = second;
+            kept = 2;
+        }
+    }
     for (size_t index = 0; index < host.size() && kept < 2; ++index) {
         if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             name[kept++] = alias;
@@ -149,13 +184,11 @@ int AliasShape(std::string_view host, DosName& name)
 void AliasOf(std::string_view host, DosName& name)
 {
     int digitsAt = AliasShape(host, name);
-    // Five digits of base 32, "0" to "9" and "A" to "V", told by a
-    // comparison rather than from a table.
+    // Five digits of base 32, "0" to "9" and "A" to "V".
+    constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
     uint32_t hash = NameHash(host);
-    for (int digit = 0; digit < 5; ++digit, hash >>= 5) {
-        char value = static_cast<char>(hash & 31);
-        name[digitsAt + digit] = static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value);
-    }
+    for (int digit = 0; digit < 5; ++digit, hash >>= 5)
+        name[digitsAt + digit] = Digits[hash & 31];
 }
 
 } // namespace
