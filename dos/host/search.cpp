@@ -206,6 +206,9 @@ bool NamesExactly(const Search& search, std::string_view listed)
     return true;
 }
 
+// No valid 8.3 name is longer than this: a longer host name has an alias.
+constexpr size_t MaxDosNameText = 12;
+
 // The next matching entry of a host directory. NamesOnly and CountOnly take the type
 // that the listing tells and ask for a status only where it tells none;
 // either way, no entry of a directory that cannot be searched is offered,
@@ -244,7 +247,7 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         char recordText[13];
         if (!entry.shortName.empty())
             ListedNameOf(entry, name, recordText);
-        else if (PlainDosName(entry.name.data(), name, recordText))
+        else if (entry.name.size() <= MaxDosNameText && PlainDosName(entry.name.data(), name, recordText))
             ;
         else if (fill == SearchFill::CountOnly && search.digitsUnread)
             AliasShapeOf(entry.name, name);
