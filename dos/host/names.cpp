@@ -40,7 +40,7 @@ char Sanitised(unsigned char byte)
     return byte == ' ' || byte == '.' ? 0 : '_';
 }
 
-// FNV-1a over the raw name bytes; the alias takes 25 bits of it. Eight
+// FNV-1a over the raw name bytes; the alias takes 25 bits of it. Four
 // bytes a round spare most of the loop's own steps: a long name is hashed
 // for every entry that a search reads.
 uint32_t NameHash(std::string_view host)
@@ -49,22 +49,11 @@ uint32_t NameHash(std::string_view host)
     uint32_t hash = 2166136261u;
     const auto* bytes = reinterpret_cast<const unsigned char*>(host.data());
     size_t index = 0;
-    for (; index + 8 <= host.size(); index += 8) {
+    for (; index + 4 <= host.size(); index += 4) {
         hash = (hash ^ bytes[index]) * Prime;
         hash = (hash ^ bytes[index + 1]) * Prime;
         hash = (hash ^ bytes[index + 2]) * Prime;
         hash = (hash ^ bytes[index + 3]) * Prime;
-        hash = (hash ^ bytes[index + 4]) * Prime;
-        hash = (hash ^ bytes[index + 5]) * Prime;
-        hash = (hash ^ bytes[index + 6]) * Prime;
-        hash = (hash ^ bytes[index + 7]) * Prime;
-    }
-    if (index + 4 <= host.size()) {
-        hash = (hash ^ bytes[index]) * Prime;
-        hash = (hash ^ bytes[index + 1]) * Prime;
-        hash = (hash ^ bytes[index + 2]) * Prime;
-        hash = (hash ^ bytes[index + 3]) * Prime;
-        index += 4;
     }
     for (; index < host.size(); ++index)
         hash = (hash ^ bytes[index]) * Prime;
