@@ -224,8 +224,12 @@ SeekResult Seek(Handle handle, int32_t offset, SeekOrigin origin);
 // backend always fills the whole record. The host backend leaves the size,
 // date, time, stamp and the read-only bit unfilled for NamesOnly, which
 // spares it a status call for every entry of a large directory; the mask
-// still selects entries exactly as with Everything.
-enum class SearchFill : uint8_t { Everything, NamesOnly };
+// still selects entries exactly as with Everything. CountOnly is for a
+// caller that reads nothing of a found entry: the host backend may then
+// leave the name unfilled too, which spares a long host name the hash of
+// its alias wherever the pattern takes any alias digits. Every fill finds
+// the same entries.
+enum class SearchFill : uint8_t { Everything, NamesOnly, CountOnly };
 
 ErrorCode FindFirst(const char* name, SearchRecord& record, SearchFill fill = SearchFill::Everything);
 ErrorCode FindNext(SearchRecord& record, SearchFill fill = SearchFill::Everything);

@@ -88,8 +88,22 @@ inline size_t ExtensionStart(std::string_view host)
 // DOS name.
 void AliasExtension(std::string_view host, char* extension)
 {
+    size_t start = ExtensionStart(host);
+    // Most extensions start with three bytes that a DOS name may hold.
+    if (start + ExtensionLength <= host.size()) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(host.data()) + start;
+        char first = NameCharacters.inName[bytes[0]];
+        char second = NameCharacters.inName[bytes[1]];
+        char third = NameCharacters.inName[bytes[2]];
+        if (first != 0 && second != 0 && third != 0) {
+            extension[0] = first;
+            extension[1] = second;
+            extension[2] = third;
+            return;
+        }
+    }
     int kept = 0;
-    for (size_t index = ExtensionStart(host); index < host.size() && kept < ExtensionLength; ++index) {
+    for (size_t index = start; index < host.size() && kept < ExtensionLength; ++index) {
         if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             extension[kept++] = alias;
     }
@@ -124,15 +138,26 @@ bool ValidDosName(std::string_view host, DosName& name)
 
 namespace {
 
-// The alias of a name that is no valid 8.3 name: its first two bytes that
-// an alias keeps, "~", five digits of its hash, and AliasExtension.
-void AliasOf(std::string_view host, DosName& name)
+// The alias of a name that is no valid 8.3 name without its digits: its
+// first two bytes that an alias keeps, "~", five blanks where the digits go,
+// and AliasExtension. The answer is where the digits go.
+int AliasShape(std::string_view host, DosName& name)
 {
     std::memset(name, ' ', DosNameLength);
 
-    // The walk stops at the second byte kept: the hash below reads the
-    // whole name anyway.
+    // Most names start with two bytes that a DOS name may hold. Otherwise
+    // the walk stops at the second byte kept: the hash reads the whole name
+    // anyway.
     int kept = 0;
+    if (host.size() >= 2) {
+        char first = NameCharacters.inName[static_cast<unsigned char>(host[0])];
+        char second = NameCharacters.inName[static_cast<unsigned char>(host[1])];
+        if (first != 0 && second != 0) {
+            name[0] = first;
+            name[1] = second;
+            kept = 2;
+        }
+    }
     for (size_t index = 0; index < host.size() && kept < 2; ++index) {
         if (char alias = Sanitised(static_cast<unsigned char>(host[index])); alias != 0)
             name[kept++] = alias;
@@ -140,15 +165,19 @@ void AliasOf(std::string_view host, DosName& name)
     if (kept == 0)
         name[kept++] = '_';
     name[kept++] = '~';
-    // Five digits of base 32, "0" to "9" and "A" to "V", told by a
-    // comparison rather than from a table.
-    uint32_t hash = NameHash(host);
-    for (int digit = 0; digit < 5; ++digit, hash >>= 5) {
-        char value = static_cast<char>(hash & 31);
-        name[kept++] = static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value);
-    }
-
     AliasExtension(host, name + BaseLength);
+    return kept;
+}
+
+// The whole alias: AliasShape and five digits of the name's hash.
+void AliasOf(std::string_view host, DosName& name)
+{
+    int digitsAt = AliasShape(host, name);
+    // Five digits of base 32, "0" to "9" and "A" to "V".
+    constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    uint32_t hash = NameHash(host);
+    for (int digit = 0; digit < 5; ++digit, hash >>= 5)
+        name[digitsAt + digit] = Digits[hash & 31];
 }
 
 } // namespace
@@ -219,6 +248,8 @@ void AliasNameOf(std::string_view host, DosName& name, char (&text)[13])
     AliasOf(host, name);
     FormatDosName(name, text);
 }
+
+void AliasShapeOf(std::string_view host, DosName& name) { AliasShape(host, name); }
 
 void MakeTemplate(std::string_view pattern, DosName& searchTemplate)
 {

@@ -34,6 +34,12 @@ bool PlainDosName(const char* host, DosName& name, char (&text)[13]);
 // EntryNameOf for a name that PlainDosName did not take: its alias.
 void AliasNameOf(std::string_view host, DosName& name, char (&text)[13]);
 
+// The same alias with its five digits left blank. The digits stand from the
+// third byte of the name on, so a template with "?" in all of bytes 3 to 8
+// matches this as it matches the whole alias; the digits are a hash of the
+// whole host name, which a search that only counts is spared.
+void AliasShapeOf(std::string_view host, DosName& name);
+
 // The 11-byte search template of a pattern component. "*" fills the rest
 // of its field with "?", characters past 8 or 3 are dropped, a trailing dot
 // leaves the extension blank, and "." and ".." stand for themselves.

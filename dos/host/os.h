@@ -63,6 +63,15 @@ bool Setting(const char* name, std::string& value);
 // the caller.
 [[noreturn]] void Exit(uint8_t code);
 
+// Tells the system that the memory of size bytes from start on is a work
+// area that fills from its start, so that where the system has pages larger
+// than its usual ones it may back the area with them: a large folder's keys
+// then cost a few hundred page faults instead of thousands. The first two
+// MiB keep the usual pages, so that a small folder's few keys never take a
+// large page. It changes nothing that the program sees; on Windows, where
+// large pages need a privilege, it does nothing.
+void OfferLargePages(uint8_t* start, size_t size);
+
 // --- Directories and their listings: directories.cpp ---------------------
 
 enum class EntryType : uint8_t { Directory, File, Other };

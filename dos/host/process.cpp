@@ -84,6 +84,9 @@ WorkArea GetWorkArea()
     if (os::Setting("BATCHLEVEL_HOST_WORK_AREA", setting) && !ParseBytes(setting, sizeof area, size))
         RefuseSetting(
             ("BATCHLEVEL_HOST_WORK_AREA takes a number of bytes from 0 to " + std::to_string(sizeof area)).c_str());
+    // The sort fills the area from its start, and a large folder fills it
+    // all: with larger pages it takes a third of the page faults.
+    os::OfferLargePages(area, size);
     return { area, size };
 }
 

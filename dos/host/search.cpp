@@ -32,6 +32,9 @@ struct Search {
     // Whether the template's extension keeps names out of a search that
     // finds matches only (it has wildcards and is read as a name).
     bool extensionSelects = false;
+    // Whether the template takes any byte where an alias has its digits,
+    // so that a search that only counts needs no alias's digits.
+    bool digitsUnread = false;
     // Whether DOS reads a name in the final component at all: when it
     // does not, the template matches nothing and only the exact host name
     // can be found, as Open finds it.
@@ -175,7 +178,7 @@ ErrorCode OfferSingle(Search& search, SearchRecord& record, SearchFill fill)
         MakeTemplate(entry.name, name);
     else
         DosNameOf(entry.name, name);
-    if (fill == SearchFill::NamesOnly)
+    if (fill != SearchFill::Everything)
         FillFields(record, found, 0, 0, 0);
     else
         FillFromStatus(record, found, entry.status);
@@ -203,8 +206,11 @@ bool NamesExactly(const Search& search, std::string_view listed)
     return true;
 }
 
-// The next matching entry of a host directory. NamesOnly takes the type
-// that the listing tells and asks for a status only where it tells none;
+// No valid 8.3 name is longer than this: a longer host name has an alias.
+constexpr size_t MaxDosNameText = 12;
+
+// The next matching entry of a host directory. NamesOnly and CountOnly take the type
+// that the listing tells and ask for a status only where it tells none;
 // either way, no entry of a directory that cannot be searched is offered,
 // since none of them can be given a status.
 ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
@@ -220,7 +226,7 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         if (!MatchesTemplate(search.searchTemplate, name))
             continue;
         os::EntryStatus status;
-        if (fill == SearchFill::NamesOnly)
+        if (fill != SearchFill::Everything)
             FillFields(record, attribute::Directory, 0, 0, 0);
         else if (os::StatusOf(search.directory, dots, status) == Success)
             FillFromStatus(record, attribute::Directory, status);
@@ -241,13 +247,17 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         char recordText[13];
         if (!entry.shortName.empty())
             ListedNameOf(entry, name, recordText);
-        else if (!PlainDosName(entry.name.data(), name, recordText))
+        else if (entry.name.size() <= MaxDosNameText && PlainDosName(entry.name.data(), name, recordText))
+            ;
+        else if (fill == SearchFill::CountOnly && search.digitsUnread)
+            AliasShapeOf(entry.name, name);
+        else
             AliasNameOf(entry.name, name, recordText);
         bool matches
             = search.templateAllowed && (search.templateTakesAll || MatchesTemplate(search.searchTemplate, name));
         if (!matches && !(search.exactAllowed && NamesExactly(search, entry.name)))
             continue;
-        bool needStatus = !entry.hasStatus && (fill != SearchFill::NamesOnly || entry.status.type == EntryType::Other);
+        bool needStatus = !entry.hasStatus && (fill == SearchFill::Everything || entry.status.type == EntryType::Other);
         if (needStatus && os::StatusOf(search.directory, entry.name, entry.status) != Success)
             continue; // a dangling link
         if (entry.status.type == EntryType::Other)
@@ -255,11 +265,12 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         uint8_t found = FoundAttributes(entry.status);
         if (!MaskSelects(found, search.mask))
             continue;
-        if (fill == SearchFill::NamesOnly || !(entry.hasStatus || needStatus))
+        if (fill != SearchFill::Everything || !(entry.hasStatus || needStatus))
             FillFields(record, found, 0, 0, 0);
         else
             FillFromStatus(record, found, entry.status);
-        std::memcpy(record.name, recordText, sizeof record.name);
+        if (fill != SearchFill::CountOnly)
+            std::memcpy(record.name, recordText, sizeof record.name);
         return Success;
     }
     return ErrorNoMoreFiles;
@@ -389,6 +400,7 @@ ErrorCode FindFirst(const char* field, SearchRecord& record, SearchFill fill)
     search.mask = mask;
     search.templateAllowed = ReadDosComponent(split.final, search.searchTemplate);
     search.templateTakesAll = std::memcmp(search.searchTemplate, "???????????", DosNameLength) == 0;
+    search.digitsUnread = std::memcmp(search.searchTemplate + 2, "??????", 6) == 0;
     std::memcpy(&record.reserved[1], search.searchTemplate, DosNameLength);
     record.reserved[12] = mask;
 

@@ -58,11 +58,11 @@ ReturnCode ToolProcedure()
     int16_t matchCount = 0;
     dos::SearchRecord record {};
     record.attributeWord = SearchMask;
-    if (dos::FindFirst(searchName, record, dos::SearchFill::NamesOnly) == dos::Success) {
+    if (dos::FindFirst(searchName, record, dos::SearchFill::CountOnly) == dos::Success) {
         do {
             ++matchCount;
             record.attributeWord = SearchMask;
-        } while (dos::FindNext(record, dos::SearchFill::NamesOnly) == dos::Success);
+        } while (dos::FindNext(record, dos::SearchFill::CountOnly) == dos::Success);
     }
 
     char countText[CountWidth];

@@ -4,7 +4,9 @@
 #include "dos/host/os.h"
 #include "dos/host/posix/posix.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
 
 namespace dos::host {
 
@@ -20,5 +22,22 @@ bool os::Setting(const char* name, std::string& value)
 }
 
 void os::Exit(uint8_t code) { std::exit(code); }
+
+void os::OfferLargePages(uint8_t* start, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    // Linux's transparent huge pages of 2 MiB, for whole pages past the
+    // first 2 MiB of the area; a system that has none, or keeps them for
+    // itself, answers with an error that changes nothing.
+    constexpr uintptr_t LargePage = uintptr_t { 2 } << 20;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(start) + 2 * LargePage - 1) & ~(LargePage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(LargePage - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
 
 } // namespace dos::host

@@ -30,4 +30,6 @@ bool Setting(const char* name, std::string& value)
 
 void Exit(uint8_t code) { ::ExitProcess(code); }
 
+void OfferLargePages(uint8_t*, size_t) { }
+
 } // namespace dos::host::os
