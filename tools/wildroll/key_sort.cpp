@@ -79,92 +79,197 @@ NameKey* SortInPlace(NameKey* keys, uint32_t count, uint32_t)
 
 constexpr uint32_t ByteValues = 256;
 // The radix sort's counts: a row for each byte position, and the starts of
-// the groups of each level of the parting in place, one more than a row.
+// the groups of each level of the parting, one more than a row.
 constexpr uint32_t CountWords = KeyWidth * ByteValues;
 constexpr uint32_t StartWords = KeyWidth * (ByteValues + 1);
 constexpr uint32_t CountBytes = (CountWords + StartWords) * sizeof(uint32_t);
 
+// A group of at most this many keys is sorted by one pass for each of its
+// varying positions: with its scratch keys it takes a megabyte, which the
+// second-level cache of a processor of the last few years holds, and a
+// larger group is parted first, since a parting costs about what a pass
+// does and leaves groups that are cheaper to sort.
+constexpr uint32_t CachedGroupKeys = 1u << 16;
+
 uint8_t ByteAt(const NameKey& key, int position) { return static_cast<uint8_t>(key.Text[position]); }
 
-// Counts the bytes of count keys at every position from first on, in one
-// row of counts for each position.
-void CountBytesOf(const NameKey* keys, uint32_t count, int first, uint32_t* counts)
+// The positions from first on where the count keys do not all have the same
+// byte, as a mask with bit p for position p. A byte that every key has is
+// the same in the AND and in the OR of all keys.
+unsigned VaryingPositions(const NameKey* keys, uint32_t count, int first)
 {
-    for (uint32_t index = first * ByteValues; index < CountWords; ++index)
-        counts[index] = 0;
-    for (uint32_t index = 0; index < count; ++index)
-        for (int position = first; position < KeyWidth; ++position)
-            ++counts[position * ByteValues + ByteAt(keys[index], position)];
+    uint64_t all = ~uint64_t { 0 };
+    uint64_t any = 0;
+    for (uint32_t index = 0; index < count; ++index) {
+        uint64_t number = NumberOf(keys[index]);
+        all &= number;
+        any |= number;
+    }
+    uint64_t differing = all ^ any;
+    unsigned varying = 0;
+    for (int position = first; position < KeyWidth; ++position)
+        if ((differing >> (56 - 8 * position)) & 0xFF)
+            varying |= 1u << position;
+    return varying;
 }
 
-// Moves the keys, in their order so far, to the places that the counts of
-// their byte at position give them.
-void MoveByByte(const NameKey* from, NameKey* to, uint32_t count, int position, uint32_t* row)
+// Clears row and counts the bytes at position of count keys into it.
+void CountByte(const NameKey* keys, uint32_t count, int position, uint32_t* row)
 {
-    uint32_t place = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        row[value] = 0;
+    for (uint32_t index = 0; index < count; ++index)
+        ++row[ByteAt(keys[index], position)];
+}
+
+// Turns the counts of row into the places where the keys of each value go,
+// from base on.
+void PlacesFromCounts(uint32_t* row, uint32_t base)
+{
+    uint32_t place = base;
     for (uint32_t value = 0; value < ByteValues; ++value) {
         uint32_t keysOfValue = row[value];
         row[value] = place;
         place += keysOfValue;
     }
+}
+
+// Sorts a group that fits into the cache from its last varying position to
+// its first, each pass moving the keys, in their order so far, between the
+// group and the scratch keys by their byte at that position. A pass also
+// counts the bytes of the next position for the pass after it: the counts
+// do not depend on the order of the keys, and the keys are read anyway.
+void SortCachedGroup(NameKey* keys, uint32_t count, unsigned varying, NameKey* scratch, uint32_t* counts)
+{
+    int position = KeyWidth - 1;
+    while (!(varying & (1u << position)))
+        --position;
+    uint32_t* row = counts;
+    uint32_t* nextRow = counts + ByteValues;
+    CountByte(keys, count, position, row);
+    NameKey* from = keys;
+    NameKey* to = scratch;
+    for (;;) {
+        int next = position - 1;
+        while (next >= 0 && !(varying & (1u << next)))
+            --next;
+        PlacesFromCounts(row, 0);
+        if (next >= 0) {
+            for (uint32_t value = 0; value < ByteValues; ++value)
+                nextRow[value] = 0;
+            for (uint32_t index = 0; index < count; ++index) {
+                to[row[ByteAt(from[index], position)]++] = from[index];
+                ++nextRow[ByteAt(from[index], next)];
+            }
+        } else {
+            for (uint32_t index = 0; index < count; ++index)
+                to[row[ByteAt(from[index], position)]++] = from[index];
+        }
+        NameKey* passed = to;
+        to = from;
+        from = passed;
+        if (next < 0)
+            break;
+        position = next;
+        uint32_t* counted = nextRow;
+        nextRow = row;
+        row = counted;
+    }
+    if (from != keys)
+        for (uint32_t index = 0; index < count; ++index)
+            keys[index] = from[index];
+}
+
+// Counts the bytes at position of count keys into row, and turns the counts
+// into the places where the keys of each value go, from base on.
+void PlaceByByte(const NameKey* keys, uint32_t count, int position, uint32_t base, uint32_t* row)
+{
+    CountByte(keys, count, position, row);
+    PlacesFromCounts(row, base);
+}
+
+void MoveToPlaces(const NameKey* from, uint32_t count, int position, NameKey* to, uint32_t* row)
+{
     for (uint32_t index = 0; index < count; ++index)
         to[row[ByteAt(from[index], position)]++] = from[index];
 }
 
+// Parts count keys by their byte at position, the keys of each value
+// together and the values in ascending order, and gives the start of each
+// part in starts, one more than a row: part v runs from starts[v] to
+// starts[v + 1].
+//
+// The keys are moved through the scratch keys, never swapped in place,
+// since a swap waits for the key that the last one displaced. A group that
+// the scratch keys hold moves there and back. A group of up to twice as
+// many keys is parted in two pieces: its last scratchKeys keys move to the
+// scratch keys, each value's keys together, and the rest to the end of the
+// group, which that has freed, the same way; both pieces then go to their
+// places in the group value by value. Neither piece's keys are overwritten
+// before they have moved: the first piece's part of a value moves forward,
+// never past the start of the next value's part of it, since the second
+// piece, of scratchKeys keys, comes between them.
+void PartGroup(NameKey* keys, uint32_t count, int position, NameKey* scratch, uint32_t scratchKeys, uint32_t* rows,
+    uint32_t* starts)
+{
+    if (count <= scratchKeys) {
+        PlaceByByte(keys, count, position, 0, rows);
+        for (uint32_t value = 0; value < ByteValues; ++value)
+            starts[value] = rows[value];
+        starts[ByteValues] = count;
+        MoveToPlaces(keys, count, position, scratch, rows);
+        for (uint32_t index = 0; index < count; ++index)
+            keys[index] = scratch[index];
+        return;
+    }
+    uint32_t headKeys = count - scratchKeys;
+    uint32_t* headPlaces = rows;
+    uint32_t* tailPlaces = rows + ByteValues;
+    PlaceByByte(keys + headKeys, scratchKeys, position, 0, tailPlaces);
+    PlaceByByte(keys, headKeys, position, scratchKeys, headPlaces);
+    // The places are the starts of each value's part in its piece; the
+    // starts of the parts in the group follow from them.
+    starts[0] = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        uint32_t nextHead = value + 1 < ByteValues ? headPlaces[value + 1] : count;
+        uint32_t nextTail = value + 1 < ByteValues ? tailPlaces[value + 1] : scratchKeys;
+        starts[value + 1] = starts[value] + (nextHead - headPlaces[value]) + (nextTail - tailPlaces[value]);
+    }
+    MoveToPlaces(keys + headKeys, scratchKeys, position, scratch, tailPlaces);
+    MoveToPlaces(keys, headKeys, position, keys, headPlaces);
+    uint32_t headFrom = scratchKeys;
+    uint32_t tailFrom = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        uint32_t to = starts[value];
+        for (; headFrom < headPlaces[value]; ++headFrom)
+            keys[to++] = keys[headFrom];
+        for (; tailFrom < tailPlaces[value]; ++tailFrom)
+            keys[to++] = scratch[tailFrom];
+    }
+}
+
 // Puts count keys that agree before position first in the order of Before.
 //
-// A group that fits into the scratch keys is sorted from its last position
-// to first, each pass moving the keys, in their order so far, between the
-// group and the scratch keys by their byte at that position; a position
-// where every key has the same byte needs no pass. A larger group is parted
-// in place by its first position where the keys differ, each key swapped
-// into the part of its byte, and each part is then sorted the same way:
-// most parts of a large folder's names fit into the scratch keys, and their
-// passes stay in the processor's caches.
+// A group that fits into the cache is sorted by SortCachedGroup. A larger
+// group is parted by its first position where the keys differ, and each
+// part is then sorted the same way: the keys of a large folder's names share
+// their first few bytes in few ways, so that two or three partings make
+// parts of a few thousand keys.
 void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint32_t scratchKeys, uint32_t* counts,
     uint32_t* starts)
 {
     if (count < 2)
         return;
-    CountBytesOf(keys, count, first, counts);
-    while (first < KeyWidth && counts[first * ByteValues + ByteAt(keys[0], first)] == count)
+    unsigned varying = VaryingPositions(keys, count, first);
+    if (varying == 0)
+        return;
+    while (!(varying & (1u << first)))
         ++first;
-    if (first == KeyWidth)
-        return;
-    if (count <= scratchKeys) {
-        NameKey* from = keys;
-        NameKey* to = scratch;
-        for (int position = KeyWidth; position-- > first;) {
-            uint32_t* row = counts + position * ByteValues;
-            if (row[ByteAt(from[0], position)] == count)
-                continue;
-            MoveByByte(from, to, count, position, row);
-            NameKey* passed = to;
-            to = from;
-            from = passed;
-        }
-        if (from != keys)
-            for (uint32_t index = 0; index < count; ++index)
-                keys[index] = from[index];
+    if (count <= CachedGroupKeys && count <= scratchKeys) {
+        SortCachedGroup(keys, count, varying, scratch, counts);
         return;
     }
-    uint32_t* next = counts + first * ByteValues;
-    starts[0] = 0;
-    for (uint32_t value = 0; value < ByteValues; ++value) {
-        starts[value + 1] = starts[value] + next[value];
-        next[value] = starts[value];
-    }
-    for (uint32_t value = 0; value < ByteValues; ++value) {
-        while (next[value] < starts[value + 1]) {
-            NameKey moving = keys[next[value]];
-            for (uint8_t home = ByteAt(moving, first); home != value; home = ByteAt(moving, first)) {
-                NameKey displaced = keys[next[home]];
-                keys[next[home]++] = moving;
-                moving = displaced;
-            }
-            keys[next[value]++] = moving;
-        }
-    }
+    PartGroup(keys, count, first, scratch, scratchKeys, counts, starts);
     for (uint32_t value = 0; value < ByteValues; ++value)
         SortGroup(keys + starts[value], starts[value + 1] - starts[value], first + 1, scratch, scratchKeys, counts,
             starts + ByteValues + 1);
@@ -172,13 +277,33 @@ void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint3
 
 // The radix sort of a run. The area keeps room for half as many keys
 // again behind the capacity keys, then the counts; all of that room behind
-// the run's keys is its scratch, so that a run that fills no more than
-// half of it is sorted without parting it in place.
+// the run's keys is its scratch. A parting needs scratch keys for half of
+// its group at least, which a run has but a full run of an odd capacity:
+// that run's last key waits until the others are sorted and is then put in
+// among them.
 NameKey* SortThroughScratch(NameKey* keys, uint32_t count, uint32_t capacity)
 {
     uint32_t room = capacity + capacity / 2;
     auto* counts = reinterpret_cast<uint32_t*>(keys + room);
-    SortGroup(keys, count, 0, keys + count, room - count, counts, counts + CountWords);
+    uint32_t sorted = count > 2 * (room - count) ? count - 1 : count;
+    NameKey waiting {};
+    if (sorted < count)
+        waiting = keys[sorted];
+    SortGroup(keys, sorted, 0, keys + sorted, room - sorted, counts, counts + CountWords);
+    if (sorted < count) {
+        uint32_t low = 0;
+        uint32_t high = sorted;
+        while (low < high) {
+            uint32_t middle = low + (high - low) / 2;
+            if (Before(waiting, keys[middle]))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        for (uint32_t index = sorted; index > low; --index)
+            keys[index] = keys[index - 1];
+        keys[low] = waiting;
+    }
     return keys;
 }
 
