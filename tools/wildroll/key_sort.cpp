@@ -319,7 +319,7 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
     , keys(nullptr)
     , capacity(0)
     , sortRun(SortInPlace)
-    , before(Before)
+    , takeSmallest(TakeSmallest)
     , workFileName(name)
 {
     // A merge keeps its cursors and heap in the area, so the area is used
@@ -338,7 +338,7 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
     if (order == RunOrder::ThroughScratch && keys != nullptr) {
         capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) : 0;
         sortRun = SortThroughScratch;
-        before = BeforeAsNumbers;
+        takeSmallest = TakeSmallestNumber;
     }
 }
 
@@ -474,7 +474,7 @@ SortOutcome KeySort::StartMerge(uint32_t first, uint32_t count, uint32_t outputs
             heap[heapSize++] = input;
     }
     for (uint32_t slot = heapSize / 2; slot-- > 0;)
-        SiftDown(slot);
+        SiftDown<Before>(slot);
     return SortOutcome::Done;
 }
 
@@ -507,21 +507,21 @@ SortOutcome KeySort::Refill(uint32_t input)
     return SortOutcome::Done;
 }
 
-bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
+template <KeySort::KeyBefore before> bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
     return before(buffers[cursors[left].head], buffers[cursors[right].head]);
 }
 
-void KeySort::SiftDown(uint32_t slot)
+template <KeySort::KeyBefore before> void KeySort::SiftDown(uint32_t slot)
 {
     uint32_t moving = heap[slot];
     for (;;) {
         uint32_t child = 2 * slot + 1;
         if (child >= heapSize)
             break;
-        if (child + 1 < heapSize && HeadBefore(heap[child + 1], heap[child]))
+        if (child + 1 < heapSize && HeadBefore<before>(heap[child + 1], heap[child]))
             ++child;
-        if (!HeadBefore(heap[child], moving))
+        if (!HeadBefore<before>(heap[child], moving))
             break;
         heap[slot] = heap[child];
         slot = child;
@@ -529,7 +529,14 @@ void KeySort::SiftDown(uint32_t slot)
     heap[slot] = moving;
 }
 
-SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
+// Gives the smallest key at the head of the inputs and moves that input on;
+// more is false once every input is used up.
+SortOutcome KeySort::TakeSmallest(KeySort& sort, NameKey& key, bool& more)
+{
+    return sort.TakeFromHeap<Before>(key, more);
+}
+
+template <KeySort::KeyBefore before> SortOutcome KeySort::TakeFromHeap(NameKey& key, bool& more)
 {
     more = heapSize > 0;
     if (!more)
@@ -544,7 +551,50 @@ SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
             heap[0] = heap[--heapSize];
     }
     if (heapSize > 0)
-        SiftDown(0);
+        SiftDown<before>(0);
+    return SortOutcome::Done;
+}
+
+// A merge of no more inputs than this finds its smallest head by looking at
+// every input: that takes a few instructions for each, which the processor
+// runs side by side, and no branch that it has to guess, where a heap
+// guesses at least one for each key and misses half of its guesses.
+constexpr uint32_t ScannedInputs = 8;
+
+// TakeSmallest for the keys of runs sorted through scratch keys, which
+// compares keys as numbers: a few inputs are scanned, more stay in the heap.
+// Both keep the inputs that are not used up at the start of the heap, so
+// that a merge that starts with a heap goes on with a scan once enough of
+// its inputs are used up.
+SortOutcome KeySort::TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more)
+{
+    if (sort.heapSize > ScannedInputs)
+        return sort.TakeFromHeap<BeforeAsNumbers>(key, more);
+    return sort.TakeByScan(key, more);
+}
+
+SortOutcome KeySort::TakeByScan(NameKey& key, bool& more)
+{
+    more = heapSize > 0;
+    if (!more)
+        return SortOutcome::Done;
+    uint32_t smallest = 0;
+    uint64_t smallestNumber = NumberOf(buffers[cursors[heap[0]].head]);
+    for (uint32_t slot = 1; slot < heapSize; ++slot) {
+        uint64_t number = NumberOf(buffers[cursors[heap[slot]].head]);
+        bool smaller = number < smallestNumber;
+        smallest = smaller ? slot : smallest;
+        smallestNumber = smaller ? number : smallestNumber;
+    }
+    uint32_t input = heap[smallest];
+    RunCursor& cursor = cursors[input];
+    key = buffers[cursor.head++];
+    if (--cursor.left == 0) {
+        if (auto outcome = Refill(input); outcome != SortOutcome::Done)
+            return outcome;
+        if (cursor.left == 0)
+            heap[smallest] = heap[--heapSize];
+    }
     return SortOutcome::Done;
 }
 
@@ -564,7 +614,7 @@ SortOutcome KeySort::MergePass()
         uint32_t filled = 0;
         for (;;) {
             bool more = false;
-            if (auto outcome = TakeSmallest(output[filled], more); outcome != SortOutcome::Done)
+            if (auto outcome = takeSmallest(*this, output[filled], more); outcome != SortOutcome::Done)
                 return outcome;
             if (more)
                 ++filled;
@@ -589,7 +639,7 @@ SortOutcome KeySort::MergePass()
 SortOutcome KeySort::Return(NameKey& key, bool& more)
 {
     if (merging)
-        return TakeSmallest(key, more);
+        return takeSmallest(*this, key, more);
     more = given < held;
     if (more)
         key = keys[given++];
