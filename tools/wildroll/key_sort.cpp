@@ -113,13 +113,24 @@ unsigned VaryingPositions(const NameKey* keys, uint32_t count, int first)
     return varying;
 }
 
-// Clears row and counts the bytes at position of count keys into it.
-void CountByte(const NameKey* keys, uint32_t count, int position, uint32_t* row)
+// Clears row and counts the bytes at position of count keys into it. Keys
+// that follow each other often have the same byte there, and an increment
+// of a count waits for the last one of the same count; every second key is
+// counted in the spare row, which is added in at the end, so that two
+// chains of increments run side by side.
+void CountByte(const NameKey* keys, uint32_t count, int position, uint32_t* row, uint32_t* spare)
 {
     for (uint32_t value = 0; value < ByteValues; ++value)
-        row[value] = 0;
-    for (uint32_t index = 0; index < count; ++index)
+        row[value] = spare[value] = 0;
+    uint32_t index = 0;
+    for (; index + 1 < count; index += 2) {
         ++row[ByteAt(keys[index], position)];
+        ++spare[ByteAt(keys[index + 1], position)];
+    }
+    if (index < count)
+        ++row[ByteAt(keys[index], position)];
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        row[value] += spare[value];
 }
 
 // Turns the counts of row into the places where the keys of each value go,
@@ -146,7 +157,7 @@ void SortCachedGroup(NameKey* keys, uint32_t count, unsigned varying, NameKey* s
         --position;
     uint32_t* row = counts;
     uint32_t* nextRow = counts + ByteValues;
-    CountByte(keys, count, position, row);
+    CountByte(keys, count, position, row, row + 4 * ByteValues);
     NameKey* from = keys;
     NameKey* to = scratch;
     for (;;) {
@@ -184,7 +195,7 @@ void SortCachedGroup(NameKey* keys, uint32_t count, unsigned varying, NameKey* s
 // into the places where the keys of each value go, from base on.
 void PlaceByByte(const NameKey* keys, uint32_t count, int position, uint32_t base, uint32_t* row)
 {
-    CountByte(keys, count, position, row);
+    CountByte(keys, count, position, row, row + 4 * ByteValues);
     PlacesFromCounts(row, base);
 }
 
@@ -202,13 +213,13 @@ void MoveToPlaces(const NameKey* from, uint32_t count, int position, NameKey* to
 // The keys are moved through the scratch keys, never swapped in place,
 // since a swap waits for the key that the last one displaced. A group that
 // the scratch keys hold moves there and back. A group of up to twice as
-// many keys is parted in two pieces: its last scratchKeys keys move to the
-// scratch keys, each value's keys together, and the rest to the end of the
-// group, which that has freed, the same way; both pieces then go to their
+// many keys is parted in two pieces: its second half moves to the scratch
+// keys, each value's keys together, and its first half, the same way, to
+// the end of the group, which that has freed; both pieces then go to their
 // places in the group value by value. Neither piece's keys are overwritten
 // before they have moved: the first piece's part of a value moves forward,
 // never past the start of the next value's part of it, since the second
-// piece, of scratchKeys keys, comes between them.
+// piece, at least as long, comes between them.
 void PartGroup(NameKey* keys, uint32_t count, int position, NameKey* scratch, uint32_t scratchKeys, uint32_t* rows,
     uint32_t* starts)
 {
@@ -222,22 +233,23 @@ void PartGroup(NameKey* keys, uint32_t count, int position, NameKey* scratch, ui
             keys[index] = scratch[index];
         return;
     }
-    uint32_t headKeys = count - scratchKeys;
+    uint32_t headKeys = count / 2;
+    uint32_t tailKeys = count - headKeys;
     uint32_t* headPlaces = rows;
     uint32_t* tailPlaces = rows + ByteValues;
-    PlaceByByte(keys + headKeys, scratchKeys, position, 0, tailPlaces);
-    PlaceByByte(keys, headKeys, position, scratchKeys, headPlaces);
+    PlaceByByte(keys + headKeys, tailKeys, position, 0, tailPlaces);
+    PlaceByByte(keys, headKeys, position, tailKeys, headPlaces);
     // The places are the starts of each value's part in its piece; the
     // starts of the parts in the group follow from them.
     starts[0] = 0;
     for (uint32_t value = 0; value < ByteValues; ++value) {
         uint32_t nextHead = value + 1 < ByteValues ? headPlaces[value + 1] : count;
-        uint32_t nextTail = value + 1 < ByteValues ? tailPlaces[value + 1] : scratchKeys;
+        uint32_t nextTail = value + 1 < ByteValues ? tailPlaces[value + 1] : tailKeys;
         starts[value + 1] = starts[value] + (nextHead - headPlaces[value]) + (nextTail - tailPlaces[value]);
     }
-    MoveToPlaces(keys + headKeys, scratchKeys, position, scratch, tailPlaces);
+    MoveToPlaces(keys + headKeys, tailKeys, position, scratch, tailPlaces);
     MoveToPlaces(keys, headKeys, position, keys, headPlaces);
-    uint32_t headFrom = scratchKeys;
+    uint32_t headFrom = tailKeys;
     uint32_t tailFrom = 0;
     for (uint32_t value = 0; value < ByteValues; ++value) {
         uint32_t to = starts[value];
