@@ -128,10 +128,11 @@ TEST_F(KeySortTest, GivesEveryKeyBackInAscendingUnsignedOrder)
         { "equal keys are all kept", 120, 0, std::vector<std::string>(500, "SAME.TXT"), true },
         { "an area that starts unaligned, of an odd size", 203, 3, MixedKeys(777), true },
         // The radix sort parts a group of more keys than fit into the cache
-        // by its first byte, through its scratch keys when they hold the
-        // group and in two pieces when they hold half of it.
-        { "a large run parted through its scratch keys", 12u << 20, 0, MixedKeys(300000), false },
-        { "a full large run parted in two pieces", 4u << 20, 0, MixedKeys(400000), true },
+        // by its first varying byte before it sorts the parts: in a large
+        // area, and in one that a run fills, which leaves scratch keys for
+        // just half of the run.
+        { "a large run parted in memory", 12u << 20, 0, MixedKeys(300000), false },
+        { "full large runs parted, then merged", 4u << 20, 0, MixedKeys(400000), true },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.title);
@@ -185,8 +186,9 @@ std::vector<std::string> RandomKeys(int count, uint32_t seed)
 // bytes, for every number of keys up to what the area holds (one run, in
 // memory) and on to several runs merged from the work file: a few runs, more
 // than the merge scans at once, and more than one merge takes, so that a
-// merge pass runs first. An odd capacity leaves a full run one scratch key
-// short of half of it, which the radix sort needs for a parting.
+// merge pass runs first. The radix sort parts a full run through scratch
+// keys for half of it, so its area holds an even number of keys: an area
+// made for an odd number holds one key less.
 TEST_F(KeySortTest, BothWaysOfOrderingARunGiveTheSameOrder)
 {
     struct Way {
@@ -207,18 +209,19 @@ TEST_F(KeySortTest, BothWaysOfOrderingARunGiveTheSameOrder)
         counts.push_back(count);
     counts.push_back(333);
     counts.push_back(1300);
-    for (uint32_t capacity : { 40u, 41u }) {
+    for (uint32_t areaKeys : { 40u, 41u }) {
         const Way ways[]
-            = { { RunOrder::InPlace, capacity * 8 }, { RunOrder::ThroughScratch, CountBytes + capacity * 12 } };
+            = { { RunOrder::InPlace, areaKeys * 8 }, { RunOrder::ThroughScratch, CountBytes + areaKeys * 12 } };
         for (const auto& [title, keys] : sets) {
             for (size_t count : counts) {
-                SCOPED_TRACE(
-                    std::string(title) + ", " + std::to_string(count) + " keys, capacity " + std::to_string(capacity));
+                SCOPED_TRACE(std::string(title) + ", " + std::to_string(count) + " keys, an area for "
+                    + std::to_string(areaKeys));
                 std::vector<std::string> released(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
                 std::vector<std::vector<std::string>> orders;
                 for (const Way& way : ways) {
                     std::vector<uint8_t> area(way.areaBytes);
                     KeySort sort(area.data(), way.areaBytes, WorkFileName, way.order);
+                    uint32_t capacity = way.order == RunOrder::InPlace ? areaKeys : areaKeys & ~1u;
                     ASSERT_EQ(sort.Capacity(), capacity);
                     orders.emplace_back();
                     EXPECT_EQ(RunSort(sort, released, orders.back()), SortOutcome::Done);

@@ -19,6 +19,13 @@ constexpr uint32_t KeyLimit = 0x7FFFFFFF / (2 * KeyBytes);
 constexpr uint32_t PreferredSlotKeys = 64;
 constexpr uint32_t SlotChoices[] = { PreferredSlotKeys, 1 };
 
+// A merge of no more inputs than this finds its smallest head by looking at
+// every input: that takes a few instructions for each, which the processor
+// runs side by side, and no branch that it has to guess, where a heap
+// guesses at least one for each key and misses many of its guesses, since
+// the runs of a folder's names take turns at giving the smallest key.
+constexpr uint32_t ScannedInputs = 8;
+
 // The order of the keys: whether left comes before right. The first byte
 // in which they differ decides, compared unsigned.
 bool Before(const NameKey& left, const NameKey& right)
@@ -41,8 +48,6 @@ uint64_t NumberOf(const NameKey& key)
         | uint64_t { bytes[3] } << 32 | uint64_t { bytes[4] } << 24 | uint64_t { bytes[5] } << 16
         | uint64_t { bytes[6] } << 8 | uint64_t { bytes[7] };
 }
-
-bool BeforeAsNumbers(const NameKey& left, const NameKey& right) { return NumberOf(left) < NumberOf(right); }
 
 void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 {
@@ -113,31 +118,19 @@ unsigned VaryingPositions(const NameKey* keys, uint32_t count, int first)
     return varying;
 }
 
-// Clears row and counts the bytes at position of count keys into it. Keys
-// that follow each other often have the same byte there, and an increment
-// of a count waits for the last one of the same count; every second key is
-// counted in the spare row, which is added in at the end, so that two
-// chains of increments run side by side.
-void CountByte(const NameKey* keys, uint32_t count, int position, uint32_t* row, uint32_t* spare)
+// Clears row and counts the bytes at position of count keys into it.
+void CountByte(const NameKey* keys, uint32_t count, int position, uint32_t* row)
 {
     for (uint32_t value = 0; value < ByteValues; ++value)
-        row[value] = spare[value] = 0;
-    uint32_t index = 0;
-    for (; index + 1 < count; index += 2) {
+        row[value] = 0;
+    for (uint32_t index = 0; index < count; ++index)
         ++row[ByteAt(keys[index], position)];
-        ++spare[ByteAt(keys[index + 1], position)];
-    }
-    if (index < count)
-        ++row[ByteAt(keys[index], position)];
-    for (uint32_t value = 0; value < ByteValues; ++value)
-        row[value] += spare[value];
 }
 
-// Turns the counts of row into the places where the keys of each value go,
-// from base on.
-void PlacesFromCounts(uint32_t* row, uint32_t base)
+// Turns the counts of row into the places where the keys of each value go.
+void PlacesFromCounts(uint32_t* row)
 {
-    uint32_t place = base;
+    uint32_t place = 0;
     for (uint32_t value = 0; value < ByteValues; ++value) {
         uint32_t keysOfValue = row[value];
         row[value] = place;
@@ -157,24 +150,22 @@ void SortCachedGroup(NameKey* keys, uint32_t count, unsigned varying, NameKey* s
         --position;
     uint32_t* row = counts;
     uint32_t* nextRow = counts + ByteValues;
-    CountByte(keys, count, position, row, row + 4 * ByteValues);
+    CountByte(keys, count, position, row);
     NameKey* from = keys;
     NameKey* to = scratch;
     for (;;) {
         int next = position - 1;
         while (next >= 0 && !(varying & (1u << next)))
             --next;
-        PlacesFromCounts(row, 0);
-        if (next >= 0) {
-            for (uint32_t value = 0; value < ByteValues; ++value)
-                nextRow[value] = 0;
-            for (uint32_t index = 0; index < count; ++index) {
-                to[row[ByteAt(from[index], position)]++] = from[index];
-                ++nextRow[ByteAt(from[index], next)];
-            }
-        } else {
-            for (uint32_t index = 0; index < count; ++index)
-                to[row[ByteAt(from[index], position)]++] = from[index];
+        // The last pass counts its own position again, into a row that
+        // nothing reads, so that one loop serves every pass.
+        int counted = next >= 0 ? next : position;
+        PlacesFromCounts(row);
+        for (uint32_t value = 0; value < ByteValues; ++value)
+            nextRow[value] = 0;
+        for (uint32_t index = 0; index < count; ++index) {
+            to[row[ByteAt(from[index], position)]++] = from[index];
+            ++nextRow[ByteAt(from[index], counted)];
         }
         NameKey* passed = to;
         to = from;
@@ -182,21 +173,13 @@ void SortCachedGroup(NameKey* keys, uint32_t count, unsigned varying, NameKey* s
         if (next < 0)
             break;
         position = next;
-        uint32_t* counted = nextRow;
+        uint32_t* nextCounts = nextRow;
         nextRow = row;
-        row = counted;
+        row = nextCounts;
     }
     if (from != keys)
         for (uint32_t index = 0; index < count; ++index)
             keys[index] = from[index];
-}
-
-// Counts the bytes at position of count keys into row, and turns the counts
-// into the places where the keys of each value go, from base on.
-void PlaceByByte(const NameKey* keys, uint32_t count, int position, uint32_t base, uint32_t* row)
-{
-    CountByte(keys, count, position, row, row + 4 * ByteValues);
-    PlacesFromCounts(row, base);
 }
 
 void MoveToPlaces(const NameKey* from, uint32_t count, int position, NameKey* to, uint32_t* row)
@@ -208,53 +191,51 @@ void MoveToPlaces(const NameKey* from, uint32_t count, int position, NameKey* to
 // Parts count keys by their byte at position, the keys of each value
 // together and the values in ascending order, and gives the start of each
 // part in starts, one more than a row: part v runs from starts[v] to
-// starts[v + 1].
+// starts[v + 1]. The scratch keys must hold half of the keys, rounded up.
 //
 // The keys are moved through the scratch keys, never swapped in place,
-// since a swap waits for the key that the last one displaced. A group that
-// the scratch keys hold moves there and back. A group of up to twice as
-// many keys is parted in two pieces: its second half moves to the scratch
-// keys, each value's keys together, and its first half, the same way, to
-// the end of the group, which that has freed; both pieces then go to their
-// places in the group value by value. Neither piece's keys are overwritten
-// before they have moved: the first piece's part of a value moves forward,
-// never past the start of the next value's part of it, since the second
-// piece, at least as long, comes between them.
-void PartGroup(NameKey* keys, uint32_t count, int position, NameKey* scratch, uint32_t scratchKeys, uint32_t* rows,
-    uint32_t* starts)
+// since a swap waits for the key that the last one displaced; that also
+// parts a group that the scratch keys cannot hold. The group's second half
+// moves to the scratch keys, each value's keys together, and its first half,
+// the same way, to the end of the group, which that has freed; both halves
+// then go to their places in the group value by value. Neither half's keys
+// are overwritten before they have moved: the first half's part of a value
+// moves forward, never past the start of the next value's part of it, since
+// the second half, at least as long, comes between them.
+void PartGroup(NameKey* keys, uint32_t count, int position, NameKey* scratch, uint32_t* rows, uint32_t* starts)
 {
-    if (count <= scratchKeys) {
-        PlaceByByte(keys, count, position, 0, rows);
-        for (uint32_t value = 0; value < ByteValues; ++value)
-            starts[value] = rows[value];
-        starts[ByteValues] = count;
-        MoveToPlaces(keys, count, position, scratch, rows);
-        for (uint32_t index = 0; index < count; ++index)
-            keys[index] = scratch[index];
-        return;
-    }
     uint32_t headKeys = count / 2;
     uint32_t tailKeys = count - headKeys;
     uint32_t* headPlaces = rows;
     uint32_t* tailPlaces = rows + ByteValues;
-    PlaceByByte(keys + headKeys, tailKeys, position, 0, tailPlaces);
-    PlaceByByte(keys, headKeys, position, tailKeys, headPlaces);
-    // The places are the starts of each value's part in its piece; the
-    // starts of the parts in the group follow from them.
-    starts[0] = 0;
-    for (uint32_t value = 0; value < ByteValues; ++value) {
-        uint32_t nextHead = value + 1 < ByteValues ? headPlaces[value + 1] : count;
-        uint32_t nextTail = value + 1 < ByteValues ? tailPlaces[value + 1] : tailKeys;
-        starts[value + 1] = starts[value] + (nextHead - headPlaces[value]) + (nextTail - tailPlaces[value]);
+    const NameKey* tail = keys + headKeys;
+    // The halves are counted side by side: keys that follow each other often
+    // have the same byte, and an increment of a count waits for the last one
+    // of the same count, so that two rows keep two such chains apart.
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        headPlaces[value] = tailPlaces[value] = 0;
+    for (uint32_t index = 0; index < headKeys; ++index) {
+        ++headPlaces[ByteAt(keys[index], position)];
+        ++tailPlaces[ByteAt(tail[index], position)];
     }
-    MoveToPlaces(keys + headKeys, tailKeys, position, scratch, tailPlaces);
-    MoveToPlaces(keys, headKeys, position, keys, headPlaces);
-    uint32_t headFrom = tailKeys;
+    if (tailKeys > headKeys)
+        ++tailPlaces[ByteAt(tail[headKeys], position)];
+    PlacesFromCounts(headPlaces);
+    PlacesFromCounts(tailPlaces);
+    // A value's part in the group starts behind the keys of smaller values
+    // in both halves.
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        starts[value] = headPlaces[value] + tailPlaces[value];
+    starts[ByteValues] = count;
+    NameKey* movedHead = keys + tailKeys;
+    MoveToPlaces(tail, tailKeys, position, scratch, tailPlaces);
+    MoveToPlaces(keys, headKeys, position, movedHead, headPlaces);
+    uint32_t headFrom = 0;
     uint32_t tailFrom = 0;
     for (uint32_t value = 0; value < ByteValues; ++value) {
         uint32_t to = starts[value];
         for (; headFrom < headPlaces[value]; ++headFrom)
-            keys[to++] = keys[headFrom];
+            keys[to++] = movedHead[headFrom];
         for (; tailFrom < tailPlaces[value]; ++tailFrom)
             keys[to++] = scratch[tailFrom];
     }
@@ -265,8 +246,8 @@ void PartGroup(NameKey* keys, uint32_t count, int position, NameKey* scratch, ui
 // A group that fits into the cache is sorted by SortCachedGroup. A larger
 // group is parted by its first position where the keys differ, and each
 // part is then sorted the same way: the keys of a large folder's names share
-// their first few bytes in few ways, so that two or three partings make
-// parts of a few thousand keys.
+// their first few bytes in few ways, so that one to three partings make
+// parts that fit into the cache.
 void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint32_t scratchKeys, uint32_t* counts,
     uint32_t* starts)
 {
@@ -281,7 +262,7 @@ void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint3
         SortCachedGroup(keys, count, varying, scratch, counts);
         return;
     }
-    PartGroup(keys, count, first, scratch, scratchKeys, counts, starts);
+    PartGroup(keys, count, first, scratch, counts, starts);
     for (uint32_t value = 0; value < ByteValues; ++value)
         SortGroup(keys + starts[value], starts[value + 1] - starts[value], first + 1, scratch, scratchKeys, counts,
             starts + ByteValues + 1);
@@ -289,33 +270,13 @@ void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint3
 
 // The radix sort of a run. The area keeps room for half as many keys
 // again behind the capacity keys, then the counts; all of that room behind
-// the run's keys is its scratch. A parting needs scratch keys for half of
-// its group at least, which a run has but a full run of an odd capacity:
-// that run's last key waits until the others are sorted and is then put in
-// among them.
+// the run's keys is its scratch, which is half of a full run or more, as a
+// parting needs: the capacity is even.
 NameKey* SortThroughScratch(NameKey* keys, uint32_t count, uint32_t capacity)
 {
     uint32_t room = capacity + capacity / 2;
     auto* counts = reinterpret_cast<uint32_t*>(keys + room);
-    uint32_t sorted = count > 2 * (room - count) ? count - 1 : count;
-    NameKey waiting {};
-    if (sorted < count)
-        waiting = keys[sorted];
-    SortGroup(keys, sorted, 0, keys + sorted, room - sorted, counts, counts + CountWords);
-    if (sorted < count) {
-        uint32_t low = 0;
-        uint32_t high = sorted;
-        while (low < high) {
-            uint32_t middle = low + (high - low) / 2;
-            if (Before(waiting, keys[middle]))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        for (uint32_t index = sorted; index > low; --index)
-            keys[index] = keys[index - 1];
-        keys[low] = waiting;
-    }
+    SortGroup(keys, count, 0, keys + count, room - count, counts, counts + CountWords);
     return keys;
 }
 
@@ -346,9 +307,10 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
         capacity = areaSize / KeyBytes;
     }
     // Through scratch keys, the area holds the keys, half as many scratch
-    // keys and the counts of the radix sort.
+    // keys and the counts of the radix sort. An even number of keys makes
+    // the scratch keys half of a full run exactly, not half a key short.
     if (order == RunOrder::ThroughScratch && keys != nullptr) {
-        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) : 0;
+        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) & ~uint32_t { 1 } : 0;
         sortRun = SortThroughScratch;
         takeSmallest = TakeSmallestNumber;
     }
@@ -486,7 +448,7 @@ SortOutcome KeySort::StartMerge(uint32_t first, uint32_t count, uint32_t outputs
             heap[heapSize++] = input;
     }
     for (uint32_t slot = heapSize / 2; slot-- > 0;)
-        SiftDown<Before>(slot);
+        SiftDown(slot);
     return SortOutcome::Done;
 }
 
@@ -519,21 +481,21 @@ SortOutcome KeySort::Refill(uint32_t input)
     return SortOutcome::Done;
 }
 
-template <KeySort::KeyBefore before> bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
+bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
-    return before(buffers[cursors[left].head], buffers[cursors[right].head]);
+    return Before(buffers[cursors[left].head], buffers[cursors[right].head]);
 }
 
-template <KeySort::KeyBefore before> void KeySort::SiftDown(uint32_t slot)
+void KeySort::SiftDown(uint32_t slot)
 {
     uint32_t moving = heap[slot];
     for (;;) {
         uint32_t child = 2 * slot + 1;
         if (child >= heapSize)
             break;
-        if (child + 1 < heapSize && HeadBefore<before>(heap[child + 1], heap[child]))
+        if (child + 1 < heapSize && HeadBefore(heap[child + 1], heap[child]))
             ++child;
-        if (!HeadBefore<before>(heap[child], moving))
+        if (!HeadBefore(heap[child], moving))
             break;
         heap[slot] = heap[child];
         slot = child;
@@ -545,67 +507,53 @@ template <KeySort::KeyBefore before> void KeySort::SiftDown(uint32_t slot)
 // more is false once every input is used up.
 SortOutcome KeySort::TakeSmallest(KeySort& sort, NameKey& key, bool& more)
 {
-    return sort.TakeFromHeap<Before>(key, more);
-}
-
-template <KeySort::KeyBefore before> SortOutcome KeySort::TakeFromHeap(NameKey& key, bool& more)
-{
-    more = heapSize > 0;
+    more = sort.heapSize > 0;
     if (!more)
         return SortOutcome::Done;
-    uint32_t input = heap[0];
-    RunCursor& cursor = cursors[input];
-    key = buffers[cursor.head++];
+    uint32_t input = sort.heap[0];
+    RunCursor& cursor = sort.cursors[input];
+    key = sort.buffers[cursor.head++];
     if (--cursor.left == 0) {
-        if (auto outcome = Refill(input); outcome != SortOutcome::Done)
+        if (auto outcome = sort.Refill(input); outcome != SortOutcome::Done)
             return outcome;
         if (cursor.left == 0)
-            heap[0] = heap[--heapSize];
+            sort.heap[0] = sort.heap[--sort.heapSize];
     }
-    if (heapSize > 0)
-        SiftDown<before>(0);
+    if (sort.heapSize > 0)
+        sort.SiftDown(0);
     return SortOutcome::Done;
 }
 
-// A merge of no more inputs than this finds its smallest head by looking at
-// every input: that takes a few instructions for each, which the processor
-// runs side by side, and no branch that it has to guess, where a heap
-// guesses at least one for each key and misses half of its guesses.
-constexpr uint32_t ScannedInputs = 8;
-
-// TakeSmallest for the keys of runs sorted through scratch keys, which
-// compares keys as numbers: a few inputs are scanned, more stay in the heap.
-// Both keep the inputs that are not used up at the start of the heap, so
-// that a merge that starts with a heap goes on with a scan once enough of
-// its inputs are used up.
+// TakeSmallest for the runs sorted through scratch keys, which compares the
+// heads as numbers: a few inputs are scanned, more stay in the heap. Both
+// keep the inputs that are not used up at the start of the heap, so that a
+// merge that starts with a heap goes on with a scan once enough of its
+// inputs are used up.
 SortOutcome KeySort::TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more)
 {
-    if (sort.heapSize > ScannedInputs)
-        return sort.TakeFromHeap<BeforeAsNumbers>(key, more);
-    return sort.TakeByScan(key, more);
-}
-
-SortOutcome KeySort::TakeByScan(NameKey& key, bool& more)
-{
-    more = heapSize > 0;
+    uint32_t inputs = sort.heapSize;
+    if (inputs > ScannedInputs)
+        return TakeSmallest(sort, key, more);
+    more = inputs > 0;
     if (!more)
         return SortOutcome::Done;
+    const uint32_t* heap = sort.heap;
     uint32_t smallest = 0;
-    uint64_t smallestNumber = NumberOf(buffers[cursors[heap[0]].head]);
-    for (uint32_t slot = 1; slot < heapSize; ++slot) {
-        uint64_t number = NumberOf(buffers[cursors[heap[slot]].head]);
+    uint64_t smallestNumber = NumberOf(sort.buffers[sort.cursors[heap[0]].head]);
+    for (uint32_t slot = 1; slot < inputs; ++slot) {
+        uint64_t number = NumberOf(sort.buffers[sort.cursors[heap[slot]].head]);
         bool smaller = number < smallestNumber;
         smallest = smaller ? slot : smallest;
         smallestNumber = smaller ? number : smallestNumber;
     }
     uint32_t input = heap[smallest];
-    RunCursor& cursor = cursors[input];
-    key = buffers[cursor.head++];
+    RunCursor& cursor = sort.cursors[input];
+    key = sort.buffers[cursor.head++];
     if (--cursor.left == 0) {
-        if (auto outcome = Refill(input); outcome != SortOutcome::Done)
+        if (auto outcome = sort.Refill(input); outcome != SortOutcome::Done)
             return outcome;
         if (cursor.left == 0)
-            heap[smallest] = heap[--heapSize];
+            sort.heap[smallest] = sort.heap[--sort.heapSize];
     }
     return SortOutcome::Done;
 }

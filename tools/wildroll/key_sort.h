@@ -93,7 +93,6 @@ private:
     // Orders the count keys at the start of an area that holds capacity
     // keys; the answer is where they stand in order.
     using RunSorter = NameKey* (*)(NameKey* keys, uint32_t count, uint32_t capacity);
-    using KeyBefore = bool (*)(const NameKey& left, const NameKey& right);
     // Takes the smallest key at the head of the current merge's inputs, as
     // TakeSmallest describes.
     using MergeStep = SortOutcome (*)(KeySort& sort, NameKey& key, bool& more);
@@ -105,11 +104,9 @@ private:
     SortOutcome Refill(uint32_t input);
     static SortOutcome TakeSmallest(KeySort& sort, NameKey& key, bool& more);
     static SortOutcome TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more);
-    template <KeyBefore before> SortOutcome TakeFromHeap(NameKey& key, bool& more);
-    SortOutcome TakeByScan(NameKey& key, bool& more);
     SortOutcome MergePass();
-    template <KeyBefore before> void SiftDown(uint32_t slot);
-    template <KeyBefore before> bool HeadBefore(uint32_t left, uint32_t right) const;
+    void SiftDown(uint32_t slot);
+    bool HeadBefore(uint32_t left, uint32_t right) const;
 
     uint8_t* areaStart;
     uint32_t areaSize;
