@@ -537,24 +537,35 @@ SortOutcome KeySort::TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more)
     more = inputs > 0;
     if (!more)
         return SortOutcome::Done;
+    // The scan keeps the smallest head's cursor and key as it goes, so that
+    // taking the key waits for no further load.
     const uint32_t* heap = sort.heap;
     uint32_t smallest = 0;
-    uint64_t smallestNumber = NumberOf(sort.buffers[sort.cursors[heap[0]].head]);
+    RunCursor* smallestCursor = &sort.cursors[heap[0]];
+    const NameKey* smallestHead = &sort.buffers[smallestCursor->head];
+    uint64_t smallestNumber = NumberOf(*smallestHead);
     for (uint32_t slot = 1; slot < inputs; ++slot) {
-        uint64_t number = NumberOf(sort.buffers[sort.cursors[heap[slot]].head]);
+        RunCursor* cursor = &sort.cursors[heap[slot]];
+        const NameKey* head = &sort.buffers[cursor->head];
+        uint64_t number = NumberOf(*head);
         bool smaller = number < smallestNumber;
         smallest = smaller ? slot : smallest;
+        smallestCursor = smaller ? cursor : smallestCursor;
+        smallestHead = smaller ? head : smallestHead;
         smallestNumber = smaller ? number : smallestNumber;
     }
-    uint32_t input = heap[smallest];
-    RunCursor& cursor = sort.cursors[input];
-    key = sort.buffers[cursor.head++];
-    if (--cursor.left == 0) {
-        if (auto outcome = sort.Refill(input); outcome != SortOutcome::Done)
-            return outcome;
-        if (cursor.left == 0)
-            sort.heap[smallest] = sort.heap[--sort.heapSize];
+    key = *smallestHead;
+    RunCursor& cursor = *smallestCursor;
+    if (--cursor.left > 0) {
+        ++cursor.head;
+        return SortOutcome::Done;
     }
+    // The buffer is used up: Refill starts it again from its first key.
+    uint32_t input = heap[smallest];
+    if (auto outcome = sort.Refill(input); outcome != SortOutcome::Done)
+        return outcome;
+    if (cursor.left == 0)
+        sort.heap[smallest] = sort.heap[--sort.heapSize];
     return SortOutcome::Done;
 }
 
