@@ -127,6 +127,12 @@ TEST_F(KeySortTest, GivesEveryKeyBackInAscendingUnsignedOrder)
         { "descending input", 200, 0, descending, true },
         { "equal keys are all kept", 120, 0, std::vector<std::string>(500, "SAME.TXT"), true },
         { "an area that starts unaligned, of an odd size", 203, 3, MixedKeys(777), true },
+        // The radix sort parts a group of more keys than fit into the cache
+        // by its first varying byte before it sorts the parts: in a large
+        // area, and in one that a run fills, which leaves scratch keys for
+        // just half of the run.
+        { "a large run parted in memory", 12u << 20, 0, MixedKeys(300000), false },
+        { "full large runs parted, then merged", 4u << 20, 0, MixedKeys(400000), true },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.title);
@@ -178,39 +184,53 @@ std::vector<std::string> RandomKeys(int count, uint32_t seed)
 
 // The two ways of ordering a run give the order of the keys' unsigned
 // bytes, for every number of keys up to what the area holds (one run, in
-// memory) and on to several runs merged from the work file.
+// memory) and on to several runs merged from the work file: a few runs, more
+// than the merge scans at once, and more than one merge takes, so that a
+// merge pass runs first. The radix sort parts a full run through scratch
+// keys for half of it, so its area holds an even number of keys: an area
+// made for an odd number holds one key less.
 TEST_F(KeySortTest, BothWaysOfOrderingARunGiveTheSameOrder)
 {
     struct Way {
         RunOrder order;
         uint32_t areaBytes;
     };
-    // Both areas hold 40 keys: the radix sort's area keeps room for its
-    // counts and a second copy of the keys.
-    const Way ways[]
-        = { { RunOrder::InPlace, 40 * 8 }, { RunOrder::ThroughScratch, (8 * 256 + 8 * 257) * 4 + 40 * 12 } };
+    // The radix sort's area keeps room for its counts and half as many
+    // scratch keys again.
+    constexpr uint32_t CountBytes = (8 * 256 + 8 * 257) * 4;
     const std::vector<std::pair<const char*, std::vector<std::string>>> sets = {
-        { "random bytes", RandomKeys(130, 7) },
-        { "seven equal bytes", PrefixedKeys(130, 7, 11) },
-        { "four equal bytes", PrefixedKeys(130, 4, 13) },
-        { "mixed, with duplicates", MixedKeys(130) },
+        { "random bytes", RandomKeys(1300, 7) },
+        { "seven equal bytes", PrefixedKeys(1300, 7, 11) },
+        { "four equal bytes", PrefixedKeys(1300, 4, 13) },
+        { "mixed, with duplicates", MixedKeys(1300) },
     };
-    for (const auto& [title, keys] : sets) {
-        for (size_t count = 0; count <= keys.size(); ++count) {
-            SCOPED_TRACE(std::string(title) + ", " + std::to_string(count) + " keys");
-            std::vector<std::string> released(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
-            std::vector<std::vector<std::string>> orders;
-            for (const Way& way : ways) {
-                std::vector<uint8_t> area(way.areaBytes);
-                KeySort sort(area.data(), way.areaBytes, WorkFileName, way.order);
-                ASSERT_EQ(sort.Capacity(), 40u);
-                orders.emplace_back();
-                EXPECT_EQ(RunSort(sort, released, orders.back()), SortOutcome::Done);
-                EXPECT_EQ(sort.UsedWorkFile(), count > 40);
-                sort.End();
+    std::vector<size_t> counts;
+    for (size_t count = 0; count <= 130; ++count)
+        counts.push_back(count);
+    counts.push_back(333);
+    counts.push_back(1300);
+    for (uint32_t areaKeys : { 40u, 41u }) {
+        const Way ways[]
+            = { { RunOrder::InPlace, areaKeys * 8 }, { RunOrder::ThroughScratch, CountBytes + areaKeys * 12 } };
+        for (const auto& [title, keys] : sets) {
+            for (size_t count : counts) {
+                SCOPED_TRACE(std::string(title) + ", " + std::to_string(count) + " keys, an area for "
+                    + std::to_string(areaKeys));
+                std::vector<std::string> released(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
+                std::vector<std::vector<std::string>> orders;
+                for (const Way& way : ways) {
+                    std::vector<uint8_t> area(way.areaBytes);
+                    KeySort sort(area.data(), way.areaBytes, WorkFileName, way.order);
+                    uint32_t capacity = way.order == RunOrder::InPlace ? areaKeys : areaKeys & ~1u;
+                    ASSERT_EQ(sort.Capacity(), capacity);
+                    orders.emplace_back();
+                    EXPECT_EQ(RunSort(sort, released, orders.back()), SortOutcome::Done);
+                    EXPECT_EQ(sort.UsedWorkFile(), count > capacity);
+                    sort.End();
+                }
+                EXPECT_EQ(orders[0], Sorted(released));
+                EXPECT_EQ(orders[1], orders[0]);
             }
-            EXPECT_EQ(orders[0], Sorted(released));
-            EXPECT_EQ(orders[1], orders[0]);
         }
     }
 }

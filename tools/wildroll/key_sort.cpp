@@ -19,6 +19,13 @@ constexpr uint32_t KeyLimit = 0x7FFFFFFF / (2 * KeyBytes);
 constexpr uint32_t PreferredSlotKeys = 64;
 constexpr uint32_t SlotChoices[] = { PreferredSlotKeys, 1 };
 
+// A merge of no more inputs than this finds its smallest head by looking at
+// every input: that takes a few instructions for each, which the processor
+// runs side by side, and no branch that it has to guess, where a heap
+// guesses at least one for each key and misses many of its guesses, since
+// the runs of a folder's names take turns at giving the smallest key.
+constexpr uint32_t ScannedInputs = 8;
+
 // The order of the keys: whether left comes before right. The first byte
 // in which they differ decides, compared unsigned.
 bool Before(const NameKey& left, const NameKey& right)
@@ -41,8 +48,6 @@ uint64_t NumberOf(const NameKey& key)
         | uint64_t { bytes[3] } << 32 | uint64_t { bytes[4] } << 24 | uint64_t { bytes[5] } << 16
         | uint64_t { bytes[6] } << 8 | uint64_t { bytes[7] };
 }
-
-bool BeforeAsNumbers(const NameKey& left, const NameKey& right) { return NumberOf(left) < NumberOf(right); }
 
 void SiftKeys(NameKey* keys, uint32_t root, uint32_t count)
 {
@@ -79,27 +84,51 @@ NameKey* SortInPlace(NameKey* keys, uint32_t count, uint32_t)
 
 constexpr uint32_t ByteValues = 256;
 // The radix sort's counts: a row for each byte position, and the starts of
-// the groups of each level of the parting in place, one more than a row.
+// the groups of each level of the parting, one more than a row.
 constexpr uint32_t CountWords = KeyWidth * ByteValues;
 constexpr uint32_t StartWords = KeyWidth * (ByteValues + 1);
 constexpr uint32_t CountBytes = (CountWords + StartWords) * sizeof(uint32_t);
 
+// A group of at most this many keys is sorted by one pass for each of its
+// varying positions: with its scratch keys it takes a megabyte, which the
+// second-level cache of a processor of the last few years holds, and a
+// larger group is parted first, since a parting costs about what a pass
+// does and leaves groups that are cheaper to sort.
+constexpr uint32_t CachedGroupKeys = 1u << 16;
+
 uint8_t ByteAt(const NameKey& key, int position) { return static_cast<uint8_t>(key.Text[position]); }
 
-// Counts the bytes of count keys at every position from first on, in one
-// row of counts for each position.
-void CountBytesOf(const NameKey* keys, uint32_t count, int first, uint32_t* counts)
+// The positions from first on where the count keys do not all have the same
+// byte, as a mask with bit p for position p. A byte that every key has is
+// the same in the AND and in the OR of all keys.
+unsigned VaryingPositions(const NameKey* keys, uint32_t count, int first)
 {
-    for (uint32_t index = first * ByteValues; index < CountWords; ++index)
-        counts[index] = 0;
-    for (uint32_t index = 0; index < count; ++index)
-        for (int position = first; position < KeyWidth; ++position)
-            ++counts[position * ByteValues + ByteAt(keys[index], position)];
+    uint64_t all = ~uint64_t { 0 };
+    uint64_t any = 0;
+    for (uint32_t index = 0; index < count; ++index) {
+        uint64_t number = NumberOf(keys[index]);
+        all &= number;
+        any |= number;
+    }
+    uint64_t differing = all ^ any;
+    unsigned varying = 0;
+    for (int position = first; position < KeyWidth; ++position)
+        if ((differing >> (56 - 8 * position)) & 0xFF)
+            varying |= 1u << position;
+    return varying;
 }
 
-// Moves the keys, in their order so far, to the places that the counts of
-// their byte at position give them.
-void MoveByByte(const NameKey* from, NameKey* to, uint32_t count, int position, uint32_t* row)
+// Clears row and counts the bytes at position of count keys into it.
+void CountByte(const NameKey* keys, uint32_t count, int position, uint32_t* row)
+{
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        row[value] = 0;
+    for (uint32_t index = 0; index < count; ++index)
+        ++row[ByteAt(keys[index], position)];
+}
+
+// Turns the counts of row into the places where the keys of each value go.
+void PlacesFromCounts(uint32_t* row)
 {
     uint32_t place = 0;
     for (uint32_t value = 0; value < ByteValues; ++value) {
@@ -107,64 +136,133 @@ void MoveByByte(const NameKey* from, NameKey* to, uint32_t count, int position, 
         row[value] = place;
         place += keysOfValue;
     }
+}
+
+// Sorts a group that fits into the cache from its last varying position to
+// its first, each pass moving the keys, in their order so far, between the
+// group and the scratch keys by their byte at that position. A pass also
+// counts the bytes of the next position for the pass after it: the counts
+// do not depend on the order of the keys, and the keys are read anyway.
+void SortCachedGroup(NameKey* keys, uint32_t count, unsigned varying, NameKey* scratch, uint32_t* counts)
+{
+    int position = KeyWidth - 1;
+    while (!(varying & (1u << position)))
+        --position;
+    uint32_t* row = counts;
+    uint32_t* nextRow = counts + ByteValues;
+    CountByte(keys, count, position, row);
+    NameKey* from = keys;
+    NameKey* to = scratch;
+    for (;;) {
+        int next = position - 1;
+        while (next >= 0 && !(varying & (1u << next)))
+            --next;
+        // The last pass counts its own position again, into a row that
+        // nothing reads, so that one loop serves every pass.
+        int counted = next >= 0 ? next : position;
+        PlacesFromCounts(row);
+        for (uint32_t value = 0; value < ByteValues; ++value)
+            nextRow[value] = 0;
+        for (uint32_t index = 0; index < count; ++index) {
+            to[row[ByteAt(from[index], position)]++] = from[index];
+            ++nextRow[ByteAt(from[index], counted)];
+        }
+        NameKey* passed = to;
+        to = from;
+        from = passed;
+        if (next < 0)
+            break;
+        position = next;
+        uint32_t* nextCounts = nextRow;
+        nextRow = row;
+        row = nextCounts;
+    }
+    if (from != keys)
+        for (uint32_t index = 0; index < count; ++index)
+            keys[index] = from[index];
+}
+
+void MoveToPlaces(const NameKey* from, uint32_t count, int position, NameKey* to, uint32_t* row)
+{
     for (uint32_t index = 0; index < count; ++index)
         to[row[ByteAt(from[index], position)]++] = from[index];
 }
 
+// Parts count keys by their byte at position, the keys of each value
+// together and the values in ascending order, and gives the start of each
+// part in starts, one more than a row: part v runs from starts[v] to
+// starts[v + 1]. The scratch keys must hold half of the keys, rounded up.
+//
+// The keys are moved through the scratch keys, never swapped in place,
+// since a swap waits for the key that the last one displaced; that also
+// parts a group that the scratch keys cannot hold. The group's second half
+// moves to the scratch keys, each value's keys together, and its first half,
+// the same way, to the end of the group, which that has freed; both halves
+// then go to their places in the group value by value. Neither half's keys
+// are overwritten before they have moved: the first half's part of a value
+// moves forward, never past the start of the next value's part of it, since
+// the second half, at least as long, comes between them.
+void PartGroup(NameKey* keys, uint32_t count, int position, NameKey* scratch, uint32_t* rows, uint32_t* starts)
+{
+    uint32_t headKeys = count / 2;
+    uint32_t tailKeys = count - headKeys;
+    uint32_t* headPlaces = rows;
+    uint32_t* tailPlaces = rows + ByteValues;
+    const NameKey* tail = keys + headKeys;
+    // The halves are counted side by side: keys that follow each other often
+    // have the same byte, and an increment of a count waits for the last one
+    // of the same count, so that two rows keep two such chains apart.
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        headPlaces[value] = tailPlaces[value] = 0;
+    for (uint32_t index = 0; index < headKeys; ++index) {
+        ++headPlaces[ByteAt(keys[index], position)];
+        ++tailPlaces[ByteAt(tail[index], position)];
+    }
+    if (tailKeys > headKeys)
+        ++tailPlaces[ByteAt(tail[headKeys], position)];
+    PlacesFromCounts(headPlaces);
+    PlacesFromCounts(tailPlaces);
+    // A value's part in the group starts behind the keys of smaller values
+    // in both halves.
+    for (uint32_t value = 0; value < ByteValues; ++value)
+        starts[value] = headPlaces[value] + tailPlaces[value];
+    starts[ByteValues] = count;
+    NameKey* movedHead = keys + tailKeys;
+    MoveToPlaces(tail, tailKeys, position, scratch, tailPlaces);
+    MoveToPlaces(keys, headKeys, position, movedHead, headPlaces);
+    uint32_t headFrom = 0;
+    uint32_t tailFrom = 0;
+    for (uint32_t value = 0; value < ByteValues; ++value) {
+        uint32_t to = starts[value];
+        for (; headFrom < headPlaces[value]; ++headFrom)
+            keys[to++] = movedHead[headFrom];
+        for (; tailFrom < tailPlaces[value]; ++tailFrom)
+            keys[to++] = scratch[tailFrom];
+    }
+}
+
 // Puts count keys that agree before position first in the order of Before.
 //
-// A group that fits into the scratch keys is sorted from its last position
-// to first, each pass moving the keys, in their order so far, between the
-// group and the scratch keys by their byte at that position; a position
-// where every key has the same byte needs no pass. A larger group is parted
-// in place by its first position where the keys differ, each key swapped
-// into the part of its byte, and each part is then sorted the same way:
-// most parts of a large folder's names fit into the scratch keys, and their
-// passes stay in the processor's caches.
+// A group that fits into the cache is sorted by SortCachedGroup. A larger
+// group is parted by its first position where the keys differ, and each
+// part is then sorted the same way: the keys of a large folder's names share
+// their first few bytes in few ways, so that one to three partings make
+// parts that fit into the cache.
 void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint32_t scratchKeys, uint32_t* counts,
     uint32_t* starts)
 {
     if (count < 2)
         return;
-    CountBytesOf(keys, count, first, counts);
-    while (first < KeyWidth && counts[first * ByteValues + ByteAt(keys[0], first)] == count)
+    unsigned varying = VaryingPositions(keys, count, first);
+    if (varying == 0)
+        return;
+    while (!(varying & (1u << first)))
         ++first;
-    if (first == KeyWidth)
-        return;
-    if (count <= scratchKeys) {
-        NameKey* from = keys;
-        NameKey* to = scratch;
-        for (int position = KeyWidth; position-- > first;) {
-            uint32_t* row = counts + position * ByteValues;
-            if (row[ByteAt(from[0], position)] == count)
-                continue;
-            MoveByByte(from, to, count, position, row);
-            NameKey* passed = to;
-            to = from;
-            from = passed;
-        }
-        if (from != keys)
-            for (uint32_t index = 0; index < count; ++index)
-                keys[index] = from[index];
+    if (count <= CachedGroupKeys && count <= scratchKeys) {
+        SortCachedGroup(keys, count, varying, scratch, counts);
         return;
     }
-    uint32_t* next = counts + first * ByteValues;
-    starts[0] = 0;
-    for (uint32_t value = 0; value < ByteValues; ++value) {
-        starts[value + 1] = starts[value] + next[value];
-        next[value] = starts[value];
-    }
-    for (uint32_t value = 0; value < ByteValues; ++value) {
-        while (next[value] < starts[value + 1]) {
-            NameKey moving = keys[next[value]];
-            for (uint8_t home = ByteAt(moving, first); home != value; home = ByteAt(moving, first)) {
-                NameKey displaced = keys[next[home]];
-                keys[next[home]++] = moving;
-                moving = displaced;
-            }
-            keys[next[value]++] = moving;
-        }
-    }
+    PartGroup(keys, count, first, scratch, counts, starts);
     for (uint32_t value = 0; value < ByteValues; ++value)
         SortGroup(keys + starts[value], starts[value + 1] - starts[value], first + 1, scratch, scratchKeys, counts,
             starts + ByteValues + 1);
@@ -172,8 +270,8 @@ void SortGroup(NameKey* keys, uint32_t count, int first, NameKey* scratch, uint3
 
 // The radix sort of a run. The area keeps room for half as many keys
 // again behind the capacity keys, then the counts; all of that room behind
-// the run's keys is its scratch, so that a run that fills no more than
-// half of it is sorted without parting it in place.
+// the run's keys is its scratch, which is half of a full run or more, as a
+// parting needs: the capacity is even.
 NameKey* SortThroughScratch(NameKey* keys, uint32_t count, uint32_t capacity)
 {
     uint32_t room = capacity + capacity / 2;
@@ -194,7 +292,7 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
     , keys(nullptr)
     , capacity(0)
     , sortRun(SortInPlace)
-    , before(Before)
+    , takeSmallest(TakeSmallest)
     , workFileName(name)
 {
     // A merge keeps its cursors and heap in the area, so the area is used
@@ -209,11 +307,12 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
         capacity = areaSize / KeyBytes;
     }
     // Through scratch keys, the area holds the keys, half as many scratch
-    // keys and the counts of the radix sort.
+    // keys and the counts of the radix sort. An even number of keys makes
+    // the scratch keys half of a full run exactly, not half a key short.
     if (order == RunOrder::ThroughScratch && keys != nullptr) {
-        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) : 0;
+        capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) & ~uint32_t { 1 } : 0;
         sortRun = SortThroughScratch;
-        before = BeforeAsNumbers;
+        takeSmallest = TakeSmallestNumber;
     }
 }
 
@@ -384,7 +483,7 @@ SortOutcome KeySort::Refill(uint32_t input)
 
 bool KeySort::HeadBefore(uint32_t left, uint32_t right) const
 {
-    return before(buffers[cursors[left].head], buffers[cursors[right].head]);
+    return Before(buffers[cursors[left].head], buffers[cursors[right].head]);
 }
 
 void KeySort::SiftDown(uint32_t slot)
@@ -404,22 +503,69 @@ void KeySort::SiftDown(uint32_t slot)
     heap[slot] = moving;
 }
 
-SortOutcome KeySort::TakeSmallest(NameKey& key, bool& more)
+// Gives the smallest key at the head of the inputs and moves that input on;
+// more is false once every input is used up.
+SortOutcome KeySort::TakeSmallest(KeySort& sort, NameKey& key, bool& more)
 {
-    more = heapSize > 0;
+    more = sort.heapSize > 0;
     if (!more)
         return SortOutcome::Done;
-    uint32_t input = heap[0];
-    RunCursor& cursor = cursors[input];
-    key = buffers[cursor.head++];
+    uint32_t input = sort.heap[0];
+    RunCursor& cursor = sort.cursors[input];
+    key = sort.buffers[cursor.head++];
     if (--cursor.left == 0) {
-        if (auto outcome = Refill(input); outcome != SortOutcome::Done)
+        if (auto outcome = sort.Refill(input); outcome != SortOutcome::Done)
             return outcome;
         if (cursor.left == 0)
-            heap[0] = heap[--heapSize];
+            sort.heap[0] = sort.heap[--sort.heapSize];
     }
-    if (heapSize > 0)
-        SiftDown(0);
+    if (sort.heapSize > 0)
+        sort.SiftDown(0);
+    return SortOutcome::Done;
+}
+
+// TakeSmallest for the runs sorted through scratch keys, which compares the
+// heads as numbers: a few inputs are scanned, more stay in the heap. Both
+// keep the inputs that are not used up at the start of the heap, so that a
+// merge that starts with a heap goes on with a scan once enough of its
+// inputs are used up.
+SortOutcome KeySort::TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more)
+{
+    uint32_t inputs = sort.heapSize;
+    if (inputs > ScannedInputs)
+        return TakeSmallest(sort, key, more);
+    more = inputs > 0;
+    if (!more)
+        return SortOutcome::Done;
+    // The scan keeps the smallest head's cursor and key as it goes, so that
+    // taking the key waits for no further load.
+    const uint32_t* heap = sort.heap;
+    uint32_t smallest = 0;
+    RunCursor* smallestCursor = &sort.cursors[heap[0]];
+    const NameKey* smallestHead = &sort.buffers[smallestCursor->head];
+    uint64_t smallestNumber = NumberOf(*smallestHead);
+    for (uint32_t slot = 1; slot < inputs; ++slot) {
+        RunCursor* cursor = &sort.cursors[heap[slot]];
+        const NameKey* head = &sort.buffers[cursor->head];
+        uint64_t number = NumberOf(*head);
+        bool smaller = number < smallestNumber;
+        smallest = smaller ? slot : smallest;
+        smallestCursor = smaller ? cursor : smallestCursor;
+        smallestHead = smaller ? head : smallestHead;
+        smallestNumber = smaller ? number : smallestNumber;
+    }
+    key = *smallestHead;
+    RunCursor& cursor = *smallestCursor;
+    if (--cursor.left > 0) {
+        ++cursor.head;
+        return SortOutcome::Done;
+    }
+    // The buffer is used up: Refill starts it again from its first key.
+    uint32_t input = heap[smallest];
+    if (auto outcome = sort.Refill(input); outcome != SortOutcome::Done)
+        return outcome;
+    if (cursor.left == 0)
+        sort.heap[smallest] = sort.heap[--sort.heapSize];
     return SortOutcome::Done;
 }
 
@@ -439,7 +585,7 @@ SortOutcome KeySort::MergePass()
         uint32_t filled = 0;
         for (;;) {
             bool more = false;
-            if (auto outcome = TakeSmallest(output[filled], more); outcome != SortOutcome::Done)
+            if (auto outcome = takeSmallest(*this, output[filled], more); outcome != SortOutcome::Done)
                 return outcome;
             if (more)
                 ++filled;
@@ -464,7 +610,7 @@ SortOutcome KeySort::MergePass()
 SortOutcome KeySort::Return(NameKey& key, bool& more)
 {
     if (merging)
-        return TakeSmallest(key, more);
+        return takeSmallest(*this, key, more);
     more = given < held;
     if (more)
         key = keys[given++];

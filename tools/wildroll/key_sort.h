@@ -90,27 +90,30 @@ private:
         uint32_t runIndex; // the run within the pass's input
     };
 
+    // Orders the count keys at the start of an area that holds capacity
+    // keys; the answer is where they stand in order.
+    using RunSorter = NameKey* (*)(NameKey* keys, uint32_t count, uint32_t capacity);
+    // Takes the smallest key at the head of the current merge's inputs, as
+    // TakeSmallest describes.
+    using MergeStep = SortOutcome (*)(KeySort& sort, NameKey& key, bool& more);
+
     SortOutcome WriteRun();
     SortOutcome WriteKeys(const NameKey* keys, uint32_t count, uint32_t& filePosition);
     uint32_t FanIn(bool withOutput) const;
     SortOutcome StartMerge(uint32_t firstRun, uint32_t runCount, uint32_t slotKeys);
     SortOutcome Refill(uint32_t input);
-    SortOutcome TakeSmallest(NameKey& key, bool& more);
+    static SortOutcome TakeSmallest(KeySort& sort, NameKey& key, bool& more);
+    static SortOutcome TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more);
     SortOutcome MergePass();
     void SiftDown(uint32_t slot);
     bool HeadBefore(uint32_t left, uint32_t right) const;
-
-    // Orders the count keys at the start of an area that holds capacity
-    // keys; the answer is where they stand in order.
-    using RunSorter = NameKey* (*)(NameKey* keys, uint32_t count, uint32_t capacity);
-    using KeyBefore = bool (*)(const NameKey& left, const NameKey& right);
 
     uint8_t* areaStart;
     uint32_t areaSize;
     NameKey* keys;
     uint32_t capacity;
     RunSorter sortRun;
-    KeyBefore before;
+    MergeStep takeSmallest;
     const char* workFileName;
     dos::Handle workFile = dos::NoHandle;
 
@@ -129,7 +132,8 @@ private:
 
     // The current merge's inputs: their cursors, a heap of their numbers
     // ordered by the key at the head of each, and one buffer of slotKeys
-    // keys for each input, all carved out of the area.
+    // keys for each input, all carved out of the area. An input leaves the
+    // heap when its run is used up.
     RunCursor* cursors = nullptr;
     uint32_t* heap = nullptr;
     uint32_t heapSize = 0;
