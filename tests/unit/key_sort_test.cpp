@@ -184,11 +184,11 @@ std::vector<std::string> RandomKeys(int count, uint32_t seed)
 
 // The two ways of ordering a run give the order of the keys' unsigned
 // bytes, for every number of keys up to what the area holds (one run, in
-// memory) and on to several runs merged from the work file: a few runs, more
-// than the merge scans at once, and more than one merge takes, so that a
-// merge pass runs first. The radix sort parts a full run through scratch
-// keys for half of it, so its area holds an even number of keys: an area
-// made for an odd number holds one key less.
+// memory) and on to several runs merged from the work file: a few runs, and
+// more than one merge takes, so that merge passes run first, one of them
+// with a last group of a single run. The radix sort parts a full run
+// through scratch keys for half of it, so its area holds an even number of
+// keys: an area made for an odd number holds one key less.
 TEST_F(KeySortTest, BothWaysOfOrderingARunGiveTheSameOrder)
 {
     struct Way {
@@ -199,16 +199,17 @@ TEST_F(KeySortTest, BothWaysOfOrderingARunGiveTheSameOrder)
     // scratch keys again.
     constexpr uint32_t CountBytes = (8 * 256 + 8 * 257) * 4;
     const std::vector<std::pair<const char*, std::vector<std::string>>> sets = {
-        { "random bytes", RandomKeys(1300, 7) },
-        { "seven equal bytes", PrefixedKeys(1300, 7, 11) },
-        { "four equal bytes", PrefixedKeys(1300, 4, 13) },
-        { "mixed, with duplicates", MixedKeys(1300) },
+        { "random bytes", RandomKeys(2400, 7) },
+        { "seven equal bytes", PrefixedKeys(2400, 7, 11) },
+        { "four equal bytes", PrefixedKeys(2400, 4, 13) },
+        { "mixed, with duplicates", MixedKeys(2400) },
     };
     std::vector<size_t> counts;
     for (size_t count = 0; count <= 130; ++count)
         counts.push_back(count);
     counts.push_back(333);
     counts.push_back(1300);
+    counts.push_back(2360);
     for (uint32_t areaKeys : { 40u, 41u }) {
         const Way ways[]
             = { { RunOrder::InPlace, areaKeys * 8 }, { RunOrder::ThroughScratch, CountBytes + areaKeys * 12 } };

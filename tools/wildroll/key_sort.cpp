@@ -19,13 +19,6 @@ constexpr uint32_t KeyLimit = 0x7FFFFFFF / (2 * KeyBytes);
 constexpr uint32_t PreferredSlotKeys = 64;
 constexpr uint32_t SlotChoices[] = { PreferredSlotKeys, 1 };
 
-// A merge of no more inputs than this finds its smallest head by looking at
-// every input: that takes a few instructions for each, which the processor
-// runs side by side, and no branch that it has to guess, where a heap
-// guesses at least one for each key and misses many of its guesses, since
-// the runs of a folder's names take turns at giving the smallest key.
-constexpr uint32_t ScannedInputs = 8;
-
 // The order of the keys: whether left comes before right. The first byte
 // in which they differ decides, compared unsigned.
 bool Before(const NameKey& left, const NameKey& right)
@@ -284,6 +277,8 @@ uint32_t Smaller(uint32_t left, uint32_t right) { return left < right ? left : r
 
 uint32_t CeilingQuotient(uint32_t dividend, uint32_t divisor) { return dividend / divisor + (dividend % divisor != 0); }
 
+constexpr uint32_t NoLeaf = 0xFFFFFFFF;
+
 } // namespace
 
 KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
@@ -313,6 +308,14 @@ KeySort::KeySort(uint8_t* area, uint32_t size, const char* name, RunOrder order)
         capacity = areaSize > CountBytes ? (areaSize - CountBytes) / (KeyBytes + KeyBytes / 2) & ~uint32_t { 1 } : 0;
         sortRun = SortThroughScratch;
         takeSmallest = TakeSmallestNumber;
+        // The merge of numbers keeps its tree at the end of the area, which
+        // the merges' buffers then leave to it: the scratch keys and counts
+        // of the run sort lie there, and every run is sorted before the
+        // first merge starts. The tree needs a node for each input of the
+        // widest merge that the whole area could start, and the rest of the
+        // area starts none wider.
+        if (capacity > 0)
+            areaSize -= FanIn(false) * sizeof(TreeNode) + alignof(TreeNode);
     }
 }
 
@@ -524,48 +527,103 @@ SortOutcome KeySort::TakeSmallest(KeySort& sort, NameKey& key, bool& more)
     return SortOutcome::Done;
 }
 
+// The merge of the host's numbers. The inputs' head keys play in a tree of
+// losers, whose leaves are the inputs that are not used up, in the order of
+// the heap array: each node keeps the number of the key that lost the match
+// there, and node 0 the winner, the smallest head. The key that follows the
+// winner in its input then plays only the nodes on the way from its leaf to
+// the top, with one comparison of numbers at each and no branch to guess,
+// however many inputs there are. An input that is used up leaves, and the
+// rest play the tree anew.
+//
+// Node n also keeps where leaf n stands in its buffer: its key in the tree
+// has left the buffer, and next points behind it.
+KeySort::TreeNode* KeySort::Tree() const
+{
+    uintptr_t end = reinterpret_cast<uintptr_t>(areaStart + areaSize);
+    return reinterpret_cast<TreeNode*>((end + alignof(TreeNode) - 1) & ~uintptr_t { alignof(TreeNode) - 1 });
+}
+
+// Plays every leaf's key up the empty tree: a key that reaches an empty
+// node waits there for the winner of the node's other side, and the winner
+// of each match goes on up, so that every node sees the winners of both its
+// sides.
+void KeySort::PlayTree(TreeNode* tree) const
+{
+    uint32_t leafCount = heapSize;
+    for (uint32_t node = 0; node < leafCount; ++node)
+        tree[node].leaf = NoLeaf;
+    for (uint32_t leaf = 0; leaf < leafCount; ++leaf) {
+        uint64_t number = NumberOf(tree[leaf].next[-1]);
+        uint32_t from = leaf;
+        uint32_t node = (leafCount + leaf) / 2;
+        for (; node > 0 && tree[node].leaf != NoLeaf; node /= 2) {
+            if (tree[node].number < number) {
+                uint64_t winner = tree[node].number;
+                uint32_t winnerLeaf = tree[node].leaf;
+                tree[node].number = number;
+                tree[node].leaf = from;
+                number = winner;
+                from = winnerLeaf;
+            }
+        }
+        tree[node].number = number;
+        tree[node].leaf = from;
+    }
+}
+
 // TakeSmallest for the runs sorted through scratch keys, which compares the
-// heads as numbers: a few inputs are scanned, more stay in the heap. Both
-// keep the inputs that are not used up at the start of the heap, so that a
-// merge that starts with a heap goes on with a scan once enough of its
-// inputs are used up.
+// heads as numbers in the tree. held is 0 until a merge's first key has
+// played the tree, and again once the merge is used up.
 SortOutcome KeySort::TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more)
 {
-    uint32_t inputs = sort.heapSize;
-    if (inputs > ScannedInputs)
-        return TakeSmallest(sort, key, more);
-    more = inputs > 0;
-    if (!more)
-        return SortOutcome::Done;
-    // The scan keeps the smallest head's cursor and key as it goes, so that
-    // taking the key waits for no further load.
-    const uint32_t* heap = sort.heap;
-    uint32_t smallest = 0;
-    RunCursor* smallestCursor = &sort.cursors[heap[0]];
-    const NameKey* smallestHead = &sort.buffers[smallestCursor->head];
-    uint64_t smallestNumber = NumberOf(*smallestHead);
-    for (uint32_t slot = 1; slot < inputs; ++slot) {
-        RunCursor* cursor = &sort.cursors[heap[slot]];
-        const NameKey* head = &sort.buffers[cursor->head];
-        uint64_t number = NumberOf(*head);
-        bool smaller = number < smallestNumber;
-        smallest = smaller ? slot : smallest;
-        smallestCursor = smaller ? cursor : smallestCursor;
-        smallestHead = smaller ? head : smallestHead;
-        smallestNumber = smaller ? number : smallestNumber;
-    }
-    key = *smallestHead;
-    RunCursor& cursor = *smallestCursor;
-    if (--cursor.left > 0) {
-        ++cursor.head;
+    TreeNode* tree = sort.Tree();
+    uint32_t leafCount = sort.heapSize;
+    more = leafCount > 0;
+    if (!more) {
+        sort.held = 0;
         return SortOutcome::Done;
     }
-    // The buffer is used up: Refill starts it again from its first key.
-    uint32_t input = heap[smallest];
-    if (auto outcome = sort.Refill(input); outcome != SortOutcome::Done)
-        return outcome;
-    if (cursor.left == 0)
-        sort.heap[smallest] = sort.heap[--sort.heapSize];
+    if (sort.held == 0) {
+        for (uint32_t leaf = 0; leaf < leafCount; ++leaf)
+            tree[leaf].next = sort.buffers + sort.cursors[sort.heap[leaf]].head + 1;
+        sort.PlayTree(tree);
+        sort.held = 1;
+    }
+    uint32_t leaf = tree[0].leaf;
+    const NameKey* at = tree[leaf].next;
+    key = at[-1];
+    RunCursor& cursor = sort.cursors[sort.heap[leaf]];
+    if (at == sort.buffers + cursor.head + cursor.left) {
+        // The buffer is used up: Refill starts it again from its first key.
+        if (auto outcome = sort.Refill(sort.heap[leaf]); outcome != SortOutcome::Done)
+            return outcome;
+        if (cursor.left > 0) {
+            tree[leaf].next = sort.buffers + cursor.head + 1;
+        } else {
+            --sort.heapSize;
+            sort.heap[leaf] = sort.heap[sort.heapSize];
+            tree[leaf].next = tree[sort.heapSize].next;
+        }
+        sort.PlayTree(tree);
+        return SortOutcome::Done;
+    }
+    uint64_t number = NumberOf(*at);
+    tree[leaf].next = at + 1;
+    // The loser stays at the node and the winner goes on. The leaves are
+    // chosen with masks: a compiler turns a plain choice between them into
+    // a branch, which misses for about every second key.
+    for (uint32_t node = (leafCount + leaf) / 2; node > 0; node /= 2) {
+        uint64_t other = tree[node].number;
+        uint32_t otherLeaf = tree[node].leaf;
+        uint32_t swapped = (leaf ^ otherLeaf) & -static_cast<uint32_t>(other < number);
+        tree[node].number = number > other ? number : other;
+        number = number > other ? other : number;
+        tree[node].leaf = otherLeaf ^ swapped;
+        leaf ^= swapped;
+    }
+    tree[0].number = number;
+    tree[0].leaf = leaf;
     return SortOutcome::Done;
 }
 

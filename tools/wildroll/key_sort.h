@@ -104,6 +104,15 @@ private:
     SortOutcome Refill(uint32_t input);
     static SortOutcome TakeSmallest(KeySort& sort, NameKey& key, bool& more);
     static SortOutcome TakeSmallestNumber(KeySort& sort, NameKey& key, bool& more);
+    // A node of the tree of the merge of numbers, and the place in its
+    // buffer of the leaf of the same number.
+    struct TreeNode {
+        uint64_t number;
+        const NameKey* next;
+        uint32_t leaf;
+    };
+    TreeNode* Tree() const;
+    void PlayTree(TreeNode* tree) const;
     SortOutcome MergePass();
     void SiftDown(uint32_t slot);
     bool HeadBefore(uint32_t left, uint32_t right) const;
