@@ -24,6 +24,9 @@ PREFIX_TIME_LIMIT_SECONDS = 120
 BATCH_TIME_LIMIT_SECONDS = 600
 # How long a file that a run removed may still stand after the run's end.
 GONE_WAIT_SECONDS = 2.0
+# How many times a batch that wine's cmd.exe ended before its first command
+# is made again (run_file).
+BATCH_RESTARTS = 2
 # The environment names that a case may set; each case starts with none.
 QUIET = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
 CASE_VARIABLES = ("BATCHLEVEL_DRIVE_A", "BATCHLEVEL_DRIVE_B", "BATCHLEVEL_PRN", "BATCHLEVEL_HOST_WORK_AREA")
@@ -222,21 +225,33 @@ def run_file(path, programs, prefix, work):
         with open(batch, "wb") as handle:
             handle.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
         link = os.path.join(prefix, "dosdevices", drive[0].lower() + ":") if drive else None
-        if link:
-            # One that a stopped run left behind is replaced.
-            if os.path.lexists(link):
-                os.unlink(link)
-            os.symlink(os.path.abspath(drive[1]), link)
-        started = time.monotonic()
-        try:
-            subprocess.run(["wine", "cmd", "/c", windows_path(batch)], env=wine_environment(prefix), cwd=work,
-                           timeout=BATCH_TIME_LIMIT_SECONDS, **QUIET)
-        except subprocess.TimeoutExpired:
-            results.append((False, f"FAIL {path}: a batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
-        finally:
-            if link and os.path.lexists(link):
-                os.unlink(link)
-        seconds += time.monotonic() - started
+        # Now and then, on a busy machine, wine's cmd.exe ends a batch before
+        # its first command, and no output of any run appears: every run's
+        # line begins with the redirection that makes its output file. Such a
+        # batch changed nothing, so it is made again, twice at most; a batch
+        # that started is never made again, since its commands have effects.
+        for attempt in range(1 + BATCH_RESTARTS):
+            outputs_before = set(os.listdir(out))
+            if link:
+                # One that a stopped run left behind is replaced.
+                if os.path.lexists(link):
+                    os.unlink(link)
+                os.symlink(os.path.abspath(drive[1]), link)
+            started = time.monotonic()
+            status = None
+            try:
+                status = subprocess.run(["wine", "cmd", "/c", windows_path(batch)], env=wine_environment(prefix),
+                                        cwd=work, timeout=BATCH_TIME_LIMIT_SECONDS, **QUIET).returncode
+            except subprocess.TimeoutExpired:
+                results.append((False, f"FAIL {path}: a batch did not end within {BATCH_TIME_LIMIT_SECONDS} s"))
+            finally:
+                if link and os.path.lexists(link):
+                    os.unlink(link)
+            seconds += time.monotonic() - started
+            if status is None or set(os.listdir(out)) != outputs_before or attempt == BATCH_RESTARTS:
+                break
+            print(f"note {path}: wine's cmd.exe ended batch {batch} before its first command "
+                  f"(status {status}); it is made again")
 
     there, size_of = scenarios.case_folder_checks(work)
 
