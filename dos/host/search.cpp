@@ -209,10 +209,10 @@ bool NamesExactly(const Search& search, std::string_view listed)
 // No valid 8.3 name is longer than this: a longer host name has an alias.
 constexpr size_t MaxDosNameText = 12;
 
-// The next matching entry of a host directory. NamesOnly and CountOnly take the type
-// that the listing tells and ask for a status only where it tells none;
-// either way, no entry of a directory that cannot be searched is offered,
-// since none of them can be given a status.
+// The next matching entry of a host directory. NamesOnly and CountOnly
+// take the type that the listing tells and ask for a status only where it
+// tells none; either way, no entry of a directory that cannot be searched
+// is offered, since none of them can be given a status.
 ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
 {
     if (!search.listing.Started())
@@ -245,14 +245,14 @@ ErrorCode NextHostMatch(Search& search, SearchRecord& record, SearchFill fill)
         // alias without a second walk.
         DosName name;
         char recordText[13];
-        if (!entry.shortName.empty())
+        if (!entry.shortName.empty()) {
             ListedNameOf(entry, name, recordText);
-        else if (entry.name.size() <= MaxDosNameText && PlainDosName(entry.name.data(), name, recordText))
-            ;
-        else if (fill == SearchFill::CountOnly && search.digitsUnread)
-            AliasShapeOf(entry.name, name);
-        else
-            AliasNameOf(entry.name, name, recordText);
+        } else if (entry.name.size() > MaxDosNameText || !PlainDosName(entry.name.data(), name, recordText)) {
+            if (fill == SearchFill::CountOnly && search.digitsUnread)
+                AliasShapeOf(entry.name, name);
+            else
+                AliasNameOf(entry.name, name, recordText);
+        }
         bool matches
             = search.templateAllowed && (search.templateTakesAll || MatchesTemplate(search.searchTemplate, name));
         if (!matches && !(search.exactAllowed && NamesExactly(search, entry.name)))
